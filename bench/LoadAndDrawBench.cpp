@@ -1,0 +1,133 @@
+// One press of the load-and-draw button on generated point files, and the reader alone.
+//   PressInArea:     10^6 segments with both end points inside the 656 x 416 area (about 15 MB)
+//   PressSpread:     10^6 segments with coordinates spread over +-10000 (about 22 MB)
+//   PressHugeCount:  "2147483647 1 2 3 4": a count far beyond the one record that follows
+//   ReadInArea:      the reader alone over the in-area file, in bytes per second
+#include "drawing/LoadAndDraw.h"
+#include "drawing/PointFileStream.h"
+#include "platform/PictureBox.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSegments = 1'000'000;
+constexpr int kWidth = 656;
+constexpr int kHeight = 416;
+
+// Each file lives in a folder of its own, since the operation reads body.txt from the current
+// working directory.
+fs::path Folder(const std::string& name)
+{
+    const fs::path folder
+        = fs::temp_directory_path() / ("segdraw-bench-" + std::to_string(getpid())) / name;
+    fs::create_directories(folder);
+    return folder;
+}
+
+template <class Coordinate>
+fs::path GenerateSegments(const std::string& name, Coordinate x, Coordinate y)
+{
+    const fs::path folder = Folder(name);
+    std::mt19937 random(1);
+    std::ofstream file(folder / drawing::kPointFileName);
+    file << kSegments << '\n';
+    for (int i = 0; i < kSegments; ++i)
+        file << x(random) << ' ' << y(random) << ' ' << x(random) << ' ' << y(random) << '\n';
+    return folder;
+}
+
+const fs::path& InAreaFolder()
+{
+    static const fs::path folder
+        = GenerateSegments("in-area", std::uniform_int_distribution<int>(0, kWidth - 1),
+            std::uniform_int_distribution<int>(0, kHeight - 1));
+    return folder;
+}
+
+const fs::path& SpreadFolder()
+{
+    static const fs::path folder
+        = GenerateSegments("spread", std::uniform_int_distribution<int>(-10000, 10000),
+            std::uniform_int_distribution<int>(-10000, 10000));
+    return folder;
+}
+
+const fs::path& HugeCountFolder()
+{
+    static const fs::path folder = [] {
+        const fs::path folder = Folder("huge-count");
+        std::ofstream(folder / drawing::kPointFileName) << "2147483647 1 2 3 4";
+        return folder;
+    }();
+    return folder;
+}
+
+void Press(benchmark::State& state, const fs::path& folder)
+{
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    platform::Forms::PictureBox area;
+    area.Size({ kWidth, kHeight });
+    for (auto _ : state)
+        drawing::LoadAndDraw(area);
+    state.SetBytesProcessed(std::int64_t(state.iterations())
+        * std::int64_t(fs::file_size(folder / drawing::kPointFileName)));
+    fs::current_path(previous);
+}
+
+void PressInArea(benchmark::State& state)
+{
+    Press(state, InAreaFolder());
+}
+void PressSpread(benchmark::State& state)
+{
+    Press(state, SpreadFolder());
+}
+void PressHugeCount(benchmark::State& state)
+{
+    Press(state, HugeCountFolder());
+}
+
+void ReadInArea(benchmark::State& state)
+{
+    const fs::path file = InAreaFolder() / drawing::kPointFileName;
+    for (auto _ : state) {
+        drawing::PointFileStream stream(file.c_str());
+        std::int32_t value = 0;
+        std::int64_t sum = 0;
+        while (!(stream >> value).Failed())
+            sum += value;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(fs::file_size(file)));
+}
+
+BENCHMARK(PressInArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(PressSpread)->Unit(benchmark::kMillisecond);
+BENCHMARK(PressHugeCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadInArea)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(fs::temp_directory_path() / ("segdraw-bench-" + std::to_string(getpid())));
+    return 0;
+}

@@ -1,0 +1,117 @@
+#include "drawing/LoadAndDraw.h"
+
+#include "drawing/PointFileStream.h"
+#include "drawing/WrappingArithmetic.h"
+#include "platform/Color.h"
+#include "platform/Pen.h"
+
+#include <cstdint>
+#include <span>
+#include <utility>
+
+namespace drawing {
+
+using platform::Drawing::Color;
+using platform::Drawing::Graphics;
+using platform::Drawing::Pen;
+using platform::Drawing::Point;
+
+namespace {
+
+// The values of one run, all starting at 0: a failed read keeps what a variable held.
+struct Values {
+    std::int32_t count = 0;
+    std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::int32_t slope = 0;
+    std::int32_t startX = 0, startY = 0, endX = 0;
+};
+
+void ReadRecord(PointFileStream& body, Values& v)
+{
+    body >> v.x1 >> v.y1 >> v.x2 >> v.y2;
+}
+
+void DrawSegments(PointFileStream& body, Values& v, Graphics& graphics, const Pen& pen)
+{
+    for (std::int32_t i = 0; i < v.count; ++i) {
+        ReadRecord(body, v);
+        graphics.DrawLine(pen, v.x1, v.y1, v.x2, v.y2);
+        // Every later read fails as well, so every later iteration would draw this very
+        // line again, which changes no pixel.
+        if (body.Failed()) return;
+    }
+}
+
+void CurveThrough(Graphics& graphics, const Pen& pen, std::int32_t x, std::int32_t y)
+{
+    const Point point { x, y };
+    graphics.DrawCurve(pen, std::span(&point, 1));
+}
+
+// One step of the inner loop. It first makes y1 equal to y2, so the slope is always 0 and
+// the start and end are never moved here; x1 equal to x2 divides by zero.
+void InnerStep(Values& v)
+{
+    v.y1 = v.y2;
+    v.slope = Divide(WrappingSubtract(v.y2, v.y1), WrappingSubtract(v.x2, v.x1));
+    if (v.slope != 0) {
+        const std::int32_t inverse = Divide(1, v.slope);
+        v.startX = WrappingSubtract(
+            WrappingAdd(v.x2, WrappingMultiply(inverse, v.y1)), WrappingMultiply(inverse, v.y2));
+        v.startY = v.y2;
+        v.endX = WrappingSubtract(v.startX, inverse);
+    }
+}
+
+void RunSecondPass(PointFileStream& body, Values& v, Graphics& graphics, const Pen& pen,
+    std::int64_t rightmostMark)
+{
+    for (std::int32_t j = 0; j < v.count; ++j) {
+        // From here on the reads change nothing and y1 == y2 (the last inner step made it
+        // so), so each iteration repeats the last one's arithmetic, which did not divide by
+        // zero, and only moves its two curve calls one pixel to the right: past the drawing
+        // area's right edge they can mark nothing.
+        if (j > 0 && body.Failed() && v.y1 == v.y2 && v.startX >= v.endX
+            && v.startX > rightmostMark)
+            return;
+
+        ReadRecord(body, v);
+        if (v.y1 != v.y2) {
+            v.x1 = WrappingSubtract(v.x1, 1);
+            v.y1 = WrappingSubtract(v.y1, 1);
+            v.x2 = WrappingSubtract(v.x2, 1);
+            v.y2 = WrappingSubtract(v.y2, 1);
+            if (v.y2 > v.y1) {
+                std::swap(v.x1, v.x2);
+                std::swap(v.y1, v.y2);
+            }
+        }
+        // The inner loop's count steps are identical; one stands for them all.
+        InnerStep(v);
+
+        CurveThrough(graphics, pen, v.startX, v.startY);
+        do {
+            v.startX = WrappingAdd(v.startX, 1);
+            v.startY = WrappingAdd(v.startY, v.slope);
+            CurveThrough(graphics, pen, v.startX, v.startY);
+        } while (v.startX < v.endX);
+    }
+}
+
+} // namespace
+
+void LoadAndDraw(platform::Forms::Control& drawingArea)
+{
+    Values values;
+    PointFileStream body(kPointFileName);
+    body >> values.count;
+
+    // One drawing context and pen serve the whole run.
+    Graphics graphics = drawingArea.CreateGraphics();
+    const Pen pen(Color::Red);
+    DrawSegments(body, values, graphics, pen);
+    RunSecondPass(
+        body, values, graphics, pen, std::int64_t(drawingArea.Size().Width) + pen.Width());
+}
+
+} // namespace drawing

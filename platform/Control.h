@@ -1,0 +1,65 @@
+#pragma once
+// Stand-in for the window toolkit's control: the common properties the program sets, a click
+// event, and a drawing context on the control. Nothing else.
+
+#include "platform/Color.h"
+#include "platform/Events.h"
+#include "platform/Geometry.h"
+#include "platform/Graphics.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::Forms {
+
+struct NativeControl;
+class ControlCollection;
+
+class Control : public Object {
+public:
+    ~Control() override;
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    Event Click;
+
+    // Draws on the control's own surface; only controls that have one (PictureBox) can.
+    Drawing::Graphics CreateGraphics();
+
+    Drawing::Point Location() const;
+    void Location(Drawing::Point location);
+    const std::string& Name() const { return name; }
+    void Name(std::string name);
+    Drawing::Size Size() const;
+    void Size(Drawing::Size size);
+    int TabIndex() const { return tabIndex; }
+    void TabIndex(int index);
+    bool TabStop() const { return tabStop; }
+    void TabStop(bool stop);
+    const std::string& Text() const { return text; }
+    void Text(std::string text);
+    Drawing::Color BackColor() const;
+    void BackColor(Drawing::Color color);
+
+    friend NativeControl& NativeOf(const Control& control) { return *control.native; }
+
+protected:
+    explicit Control(std::unique_ptr<NativeControl> native);
+
+    // Raises Click where the toolkit calls in. An error that escapes the handlers is reported on
+    // standard error and goes no further: the window goes on.
+    void DispatchClick() noexcept;
+
+private:
+    friend class ControlCollection;
+    void ApplyFocusPolicy();
+
+    std::unique_ptr<NativeControl> native;
+    ControlCollection* container = nullptr;
+    std::string name;
+    std::string text;
+    int tabIndex = 0;
+    bool tabStop = true;
+};
+
+} // namespace platform::Forms

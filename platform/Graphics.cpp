@@ -1,0 +1,67 @@
+#include "platform/Graphics.h"
+
+#include "platform/QtBridge.h"
+#include "platform/SurfaceWidget.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace platform::Drawing {
+
+namespace {
+
+// Bezier segments of the cardinal spline through `points`: each segment's control points
+// lie along the chord of its neighbours, scaled by tension / 3.
+QPainterPath CardinalSpline(std::span<const Point> points, double tension)
+{
+    auto at = [&](std::ptrdiff_t i) {
+        const auto last = std::ptrdiff_t(points.size()) - 1;
+        return ToQt(points[std::size_t(std::clamp<std::ptrdiff_t>(i, 0, last))]);
+    };
+    const double scale = tension / 3;
+    QPainterPath path(at(0));
+    for (std::ptrdiff_t i = 0; i + 1 < std::ptrdiff_t(points.size()); ++i) {
+        const QPointF from = at(i);
+        const QPointF to = at(i + 1);
+        path.cubicTo(from + (to - at(i - 1)) * scale, to - (at(i + 2) - from) * scale, to);
+    }
+    return path;
+}
+
+} // namespace
+
+Graphics::Graphics(Forms::SurfaceWidget& surface)
+    : surface(&surface)
+{
+}
+
+Graphics::Graphics(Graphics&& other) noexcept
+    : surface(std::exchange(other.surface, nullptr))
+    , dirty(std::exchange(other.dirty, {}))
+{
+}
+
+Graphics::~Graphics()
+{
+    if (surface && !dirty.IsEmpty()) surface->update(ToQt(dirty));
+}
+
+void Graphics::DrawLine(const Pen& pen, int x1, int y1, int x2, int y2)
+{
+    dirty = dirty.United(RasterLine(surface->Pixels(), pen.Color().ToArgb(), x1, y1, x2, y2));
+}
+
+void Graphics::DrawCurve(const Pen& pen, std::span<const Point> points)
+{
+    if (points.size() < 2) return;
+    const QPainterPath path = CardinalSpline(points, 0.5);
+    QPainter painter(&surface->Image());
+    painter.setPen(QPen(ToQt(pen.Color()), pen.Width()));
+    painter.drawPath(path);
+    const QRect bounds = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QRect visible = bounds & surface->Image().rect();
+    dirty = dirty.United(
+        { visible.left(), visible.top(), visible.right() + 1, visible.bottom() + 1 });
+}
+
+} // namespace platform::Drawing

@@ -1,0 +1,40 @@
+#pragma once
+// Stand-in for the drawing library's drawing context on a control: straight lines and curves
+// in a pen's colour, in the control's own pixels (origin top-left, y down), with no
+// transformation. Nothing else.
+
+#include "platform/Geometry.h"
+#include "platform/LineRaster.h"
+#include "platform/Pen.h"
+
+#include <span>
+
+namespace platform::Forms {
+class SurfaceWidget;
+}
+
+namespace platform::Drawing {
+
+class Graphics {
+public:
+    Graphics(Graphics&& other) noexcept;
+    Graphics& operator=(Graphics&&) = delete;
+    // Asks the control to repaint what was drawn, on every path out of the drawing code.
+    ~Graphics();
+
+    // Both end points included; any 32-bit coordinates, clipped to the control.
+    void DrawLine(const Pen& pen, int x1, int y1, int x2, int y2);
+
+    // A smooth curve (cardinal spline, tension 0.5) through the points. A curve needs two
+    // points: with fewer it draws nothing.
+    void DrawCurve(const Pen& pen, std::span<const Point> points);
+
+private:
+    friend class Forms::SurfaceWidget;
+    explicit Graphics(Forms::SurfaceWidget& surface);
+
+    Forms::SurfaceWidget* surface;
+    PixelRect dirty;
+};
+
+} // namespace platform::Drawing

@@ -1,0 +1,26 @@
+#include "platform/PictureBox.h"
+
+#include "platform/NativeControl.h"
+#include "platform/SurfaceWidget.h"
+
+namespace platform::Forms {
+
+namespace {
+
+std::unique_ptr<NativeControl> MakeNative(std::function<void()> onClick)
+{
+    auto native = std::make_unique<NativeControl>();
+    auto* surface = new SurfaceWidget(std::move(onClick));
+    native->widget = surface;
+    native->surface = surface;
+    return native;
+}
+
+} // namespace
+
+PictureBox::PictureBox()
+    : Control(MakeNative([this] { DispatchClick(); }))
+{
+}
+
+} // namespace platform::Forms

@@ -1,0 +1,50 @@
+#pragma once
+// Every conversion between the layer's values and Qt's, in one place. Internal to the layer
+// (and to tests and tools that look at real widgets and pixels).
+
+#include "platform/Color.h"
+#include "platform/Geometry.h"
+#include "platform/LineRaster.h"
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace platform {
+
+inline QColor ToQt(Drawing::Color color)
+{
+    return QColor(color.R, color.G, color.B, color.A);
+}
+
+inline Drawing::Color FromQt(const QColor& color)
+{
+    return { std::uint8_t(color.alpha()), std::uint8_t(color.red()), std::uint8_t(color.green()),
+        std::uint8_t(color.blue()) };
+}
+
+inline QPoint ToQt(Drawing::Point point)
+{
+    return { point.X, point.Y };
+}
+inline Drawing::Point FromQt(QPoint point)
+{
+    return { point.x(), point.y() };
+}
+
+inline QSize ToQt(Drawing::Size size)
+{
+    return { size.Width, size.Height };
+}
+inline Drawing::Size FromQt(QSize size)
+{
+    return { size.width(), size.height() };
+}
+
+inline QRect ToQt(Drawing::PixelRect rect)
+{
+    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+} // namespace platform

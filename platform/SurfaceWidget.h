@@ -1,0 +1,43 @@
+#pragma once
+// The widget behind a PictureBox: its background colour, and a backing image of its own size
+// that holds whatever was drawn on it, so that the marks survive being covered or repainted.
+
+#include "platform/Graphics.h"
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+namespace platform::Forms {
+
+class SurfaceWidget final : public QWidget {
+public:
+    explicit SurfaceWidget(std::function<void()> onClick);
+
+    Drawing::Graphics CreateGraphics() { return Drawing::Graphics(*this); }
+
+    // The image is transparent where nothing was drawn; pixels are premultiplied 0xAARRGGBB.
+    QImage& Image();
+    Drawing::PixelBuffer Pixels();
+
+    void SetBackColor(QColor color);
+    QColor BackColor() const { return backColor; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // Hidden widgets get no resize events, so the image follows the widget's size on use.
+    void FitImageToWidget();
+
+    std::function<void()> onClick;
+    QImage image;
+    QColor backColor;
+    bool pressed = false;
+};
+
+} // namespace platform::Forms

@@ -1,0 +1,158 @@
+// The load-and-draw operation on a drawing area that is never shown: which lines land on its
+// surface, whether the run ends in an error, and that the point file is closed either way.
+#include "drawing/LoadAndDraw.h"
+#include "drawing/WrappingArithmetic.h"
+#include "tests/support/PlainLoadAndDraw.h"
+#include "tests/support/Surfaces.h"
+#include "tests/support/WorkingDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+using drawing::DivideByZeroError;
+using drawing::LoadAndDraw;
+using platform::Forms::PictureBox;
+using testing_support::DifferingPixels;
+using testing_support::Expected;
+using testing_support::Segment;
+using testing_support::SurfaceOf;
+
+constexpr QSize kArea(656, 416);
+
+std::size_t OpenDescriptors()
+{
+    return std::size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+struct Case {
+    const char* name;
+    std::string file;
+    std::vector<Segment> lines;
+    bool divides_by_zero;
+};
+
+std::vector<Case> Cases()
+{
+    return {
+        { "TwoSegments", "2\n10 20 30 40\n50 60 70 80\n",
+            { { 10, 20, 30, 40 }, { 50, 60, 70, 80 } }, false },
+        { "ShorterThanItsCountReusesTheLastValues", "3 1 2 3 4 5 6",
+            { { 1, 2, 3, 4 }, { 5, 6, 3, 4 } }, false },
+        { "ZeroCount", "0 1 2 3 4", {}, false },
+        { "NegativeCount", "-3 1 2 3 4", {}, false },
+        { "EmptyFile", "", {}, false },
+        { "CountNotANumber", "x 1 2 3 4", {}, false },
+        // Both leave x1 == x2 == 0, so the second pass divides by zero after the one dot.
+        { "OnlyACount", "1", { { 0, 0, 0, 0 } }, true },
+        { "RecordFailsAtItsFirstRead", "1 a 2 3 4", { { 0, 0, 0, 0 } }, true },
+        { "VerticalLastSegmentStillDrawsEveryLine", "2 0 0 50 50 100 10 100 90",
+            { { 0, 0, 50, 50 }, { 100, 10, 100, 90 } }, true },
+        { "FarOutAndExtremeCoordinates",
+            "3 -1000000 -1000000 1000000 1000000 -2147483648 400 2147483647 400 "
+            "2147483647 -2147483648 -2147483648 2147483647",
+            { { -1000000, -1000000, 1000000, 1000000 }, { -2147483648, 400, 2147483647, 400 },
+                { 2147483647, -2147483648, -2147483648, 2147483647 } },
+            false },
+        { "WhollyOutside", "1 -50 -50 -10 -900", { { -50, -50, -10, -900 } }, false },
+        { "HugeCountWithOneRecord", "2147483647 1 2 3 4", { { 1, 2, 3, 4 } }, false },
+        { "SecondPassRecordsAreReadNotDrawn", "1 5 5 60 60 7 8 7 9", { { 5, 5, 60, 60 } }, true },
+    };
+}
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LoadAndDrawFile : public testing::TestWithParam<Case> { };
+
+TEST_P(LoadAndDrawFile, DrawsTheseLines)
+{
+    const testing_support::WorkingDirectory folder;
+    folder.WritePointFile(GetParam().file);
+    PictureBox area;
+    area.Size({ kArea.width(), kArea.height() });
+    const std::size_t descriptors = OpenDescriptors();
+
+    if (GetParam().divides_by_zero)
+        EXPECT_THROW(LoadAndDraw(area), DivideByZeroError);
+    else
+        EXPECT_NO_THROW(LoadAndDraw(area));
+
+    EXPECT_EQ(DifferingPixels(SurfaceOf(area), Expected(kArea, GetParam().lines)), 0);
+    EXPECT_EQ(OpenDescriptors(), descriptors) << "the point file must be closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadAndDraw, LoadAndDrawFile, testing::ValuesIn(Cases()),
+    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(LoadAndDraw, WithoutAFileDrawsNothing)
+{
+    const testing_support::WorkingDirectory folder;
+    PictureBox area;
+    area.Size({ kArea.width(), kArea.height() });
+    EXPECT_NO_THROW(LoadAndDraw(area));
+    EXPECT_EQ(DifferingPixels(SurfaceOf(area), Expected(kArea, {})), 0);
+}
+
+TEST(LoadAndDraw, PressesAddToWhatIsThere)
+{
+    const testing_support::WorkingDirectory folder;
+    PictureBox area;
+    area.Size({ kArea.width(), kArea.height() });
+    folder.WritePointFile("1 10 10 200 100");
+    LoadAndDraw(area);
+    LoadAndDraw(area);
+    EXPECT_EQ(DifferingPixels(SurfaceOf(area), Expected(kArea, { { 10, 10, 200, 100 } })), 0);
+
+    folder.WritePointFile("1 10 300 600 20");
+    LoadAndDraw(area);
+    EXPECT_EQ(DifferingPixels(
+                  SurfaceOf(area), Expected(kArea, { { 10, 10, 200, 100 }, { 10, 300, 600, 20 } })),
+        0);
+}
+
+// The operation's shortcuts (stopping loops whose remaining iterations change nothing) against
+// the plain loops, on a narrow area so that the second pass runs past its right edge.
+TEST(LoadAndDraw, MatchesThePlainLoops)
+{
+    std::mt19937 random(7);
+    const char* const tokens[] = { "0", "1", "2", "3", "5", "-1", "17", "x", "2147483647",
+        "-2147483648", "9", "12", "4", "4", "30" };
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1);
+    std::uniform_int_distribution<int> count(-1, 40);
+    std::uniform_int_distribution<int> length(0, 90);
+
+    const QSize narrow(20, 12);
+    for (int i = 0; i < 300; ++i) {
+        std::string file = std::to_string(count(random));
+        for (int t = length(random); t > 0; --t)
+            file += std::string(" ") + tokens[pick(random)];
+
+        const testing_support::WorkingDirectory folder;
+        folder.WritePointFile(file);
+        PictureBox fast, plain;
+        fast.Size({ narrow.width(), narrow.height() });
+        plain.Size({ narrow.width(), narrow.height() });
+        bool fastRaised = false, plainRaised = false;
+        try {
+            LoadAndDraw(fast);
+        } catch (const DivideByZeroError&) {
+            fastRaised = true;
+        }
+        try {
+            testing_support::PlainLoadAndDraw(plain);
+        } catch (const DivideByZeroError&) {
+            plainRaised = true;
+        }
+        ASSERT_EQ(fastRaised, plainRaised) << file;
+        ASSERT_EQ(DifferingPixels(SurfaceOf(fast), SurfaceOf(plain)), 0) << file;
+    }
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// The point file's reading rules, as a table of file contents and the reads they give.
+#include "drawing/PointFileStream.h"
+#include "tests/support/WorkingDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using drawing::PointFileStream;
+using Reads = std::vector<std::optional<std::int32_t>>;
+constexpr auto Fails = std::nullopt;
+
+// A marker that no case reads, to show a failed read left its target alone.
+constexpr std::int32_t kUntouched = 777777;
+
+// How many bytes the reader takes at a time; tokens placed across this boundary exercise the
+// path that joins chunks.
+constexpr std::size_t kChunk = 64 * 1024;
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    Reads reads;
+};
+
+std::string At(std::size_t offset, const std::string& text)
+{
+    return std::string(offset, ' ') + text;
+}
+
+std::vector<Case> Cases()
+{
+    using namespace std::string_literals;
+    return {
+        { "Empty", "", { Fails } },
+        { "OnlyWhitespace", " \t\n\v\f\r", { Fails } },
+        { "LastNumberWithoutLineEnd", "42", { 42, Fails } },
+        { "TokensSplitOverLinesAnyhow", "2\n10 20 30 40\t50\n\n60   70 80\n",
+            { 2, 10, 20, 30, 40, 50, 60, 70, 80, Fails } },
+        { "CrLfLineEnds", "1\r\n2\r\n", { 1, 2, Fails } },
+        { "SignsAndLeadingZeros", "+7 -0 007 010 08", { 7, 0, 7, 10, 8, Fails } },
+        { "Limits", "2147483647 -2147483648", { 2147483647, -2147483648, Fails } },
+        { "JustAboveMaximumFailsAndStaysFailed", "2147483648 5", { Fails, Fails } },
+        { "JustBelowMinimum", "-2147483649", { Fails } },
+        { "FarTooManyDigits", "99999999999999999999", { Fails } },
+        { "ManyLeadingZeros", "000000000000000000000000002147483647", { 2147483647 } },
+        { "SignStartsTheNextRead", "5-3+4", { 5, -3, 4, Fails } },
+        { "CommaStopsReading", "5,3", { 5, Fails, Fails } },
+        { "NoBasePrefix", "0x1F", { 0, Fails } },
+        { "LetterAfterDigits", "12a 4", { 12, Fails, Fails } },
+        { "LetterFirst", "a 1", { Fails, Fails } },
+        { "SignNotDirectlyFollowedByDigit", "- 5", { Fails, Fails } },
+        { "TwoSigns", "+-5", { Fails } },
+        { "LoneSignAtEnd", "-", { Fails } },
+        { "ByteOrderMark", "\xEF\xBB\xBF"s + "5", { Fails } },
+        { "HighByteIsNoWhitespace", "7\x80 8", { 7, Fails } },
+        { "NulIsNoWhitespace", "7\0 8"s, { 7, Fails } },
+        { "CtrlZEndsTheData", "1 2\x1A 3", { 1, 2, Fails } },
+        { "CtrlZInsideANumber",
+            "12\x1A"
+            "34",
+            { 12, Fails } },
+        { "CtrlZFirst",
+            "\x1A"
+            "5",
+            { Fails } },
+        { "NumberAcrossChunks", At(kChunk - 3, "123456 7"), { 123456, 7, Fails } },
+        { "SignAtEndOfChunk", At(kChunk - 1, "-5 6"), { -5, 6, Fails } },
+        { "DigitsEndExactlyAtChunkEnd", At(kChunk - 3, "123 4"), { 123, 4, Fails } },
+        { "OverflowAcrossChunks", At(kChunk - 5, "2147483648"), { Fails } },
+        { "NegativeLimitAcrossChunks", At(kChunk - 4, "-2147483648 1"), { -2147483648, 1 } },
+        { "ZerosLongerThanAChunk", std::string(3 * kChunk, '0') + "17 -" + std::string(kChunk, '0'),
+            { 17, 0, Fails } },
+        { "WhitespaceLongerThanAChunk", At(3 * kChunk, "9"), { 9, Fails } },
+        { "CtrlZInALaterChunk", At(kChunk + 10, "1 \x1A 2"), { 1, Fails } },
+    };
+}
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ReadingRules : public testing::TestWithParam<Case> { };
+
+TEST_P(ReadingRules, GiveTheseReads)
+{
+    const testing_support::WorkingDirectory folder;
+    folder.WritePointFile(GetParam().bytes);
+    PointFileStream stream("body.txt");
+    for (std::size_t i = 0; i < GetParam().reads.size(); ++i) {
+        std::int32_t target = kUntouched;
+        stream >> target;
+        const std::optional<std::int32_t>& expected = GetParam().reads[i];
+        EXPECT_EQ(target, expected.value_or(kUntouched)) << "read " << i;
+        EXPECT_EQ(stream.Failed(), !expected.has_value()) << "read " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PointFile, ReadingRules, testing::ValuesIn(Cases()),
+    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(PointFileStream, ThatCannotBeOpenedFailsEveryRead)
+{
+    const testing_support::WorkingDirectory folder;
+    std::filesystem::create_directory("a folder");
+    for (const char* path : { "missing.txt", "a folder" }) {
+        PointFileStream stream(path);
+        EXPECT_TRUE(stream.Failed()) << path;
+        std::int32_t target = kUntouched;
+        stream >> target;
+        EXPECT_EQ(target, kUntouched) << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists("missing.txt")) << "opening must not create the file";
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// What a drawing area holds, as an image, and the image that a list of lines should give.
+
+#include "platform/LineRaster.h"
+#include "platform/NativeControl.h"
+#include "platform/PictureBox.h"
+#include "platform/SurfaceWidget.h"
+
+#include <QImage>
+
+#include <initializer_list>
+#include <vector>
+
+namespace testing_support {
+
+struct Segment {
+    int x1, y1, x2, y2;
+};
+
+inline const QImage& SurfaceOf(platform::Forms::PictureBox& box)
+{
+    return NativeOf(box).surface->Image();
+}
+
+// Red lines on a transparent image, drawn by the rasteriser itself: tests of the operation
+// check which lines it drew, the rasteriser's own tests check their pixels.
+inline QImage Expected(QSize size, const std::vector<Segment>& segments)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const platform::Drawing::PixelBuffer pixels { reinterpret_cast<std::uint32_t*>(image.bits()),
+        image.width(), image.height(), image.bytesPerLine() / 4 };
+    for (const Segment& s : segments)
+        platform::Drawing::RasterLine(pixels, 0xffff0000, s.x1, s.y1, s.x2, s.y2);
+    return image;
+}
+
+inline int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) return -1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+} // namespace testing_support
