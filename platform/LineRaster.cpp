@@ -1,6 +1,7 @@
 #include "platform/LineRaster.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::Drawing {
 
@@ -60,13 +61,13 @@ PixelRect RasterLine(PixelBuffer buffer, std::uint32_t argb, int x1, int y1, int
     const std::int64_t lowestMinor = signB > 0 ? -b1 : b1 - (limitB - 1);
     const std::int64_t highestMinor = signB > 0 ? limitB - 1 - b1 : b1;
 
+    const Wide twoA = Wide(2) * lengthA;
+    const Wide twoB = Wide(2) * lengthB;
     if (lengthB == 0) {
         if (lowestMinor > 0 || highestMinor < 0) return {};
     } else {
         // minor(k) >= lowestMinor  <=>  2 k lengthB >= 2 lengthA lowestMinor - lengthA + 1
         // minor(k) <= highestMinor <=>  2 k lengthB <  2 lengthA (highestMinor + 1) - lengthA + 1
-        const Wide twoA = Wide(2) * lengthA;
-        const Wide twoB = Wide(2) * lengthB;
         const Wide fromMinor = CeilDiv(twoA * lowestMinor - lengthA + 1, twoB);
         const Wide toMinor = CeilDiv(twoA * (Wide(highestMinor) + 1) - lengthA + 1, twoB) - 1;
         firstK = std::int64_t(std::max<Wide>(firstK, fromMinor));
@@ -74,40 +75,48 @@ PixelRect RasterLine(PixelBuffer buffer, std::uint32_t argb, int x1, int y1, int
     }
     if (firstK > lastK) return {};
 
-    std::int64_t minor = 0;
-    std::int64_t error = 0; // numerator of minor(k) modulo 2 lengthA
-    const std::int64_t twoA = 2 * lengthA;
-    const std::int64_t twoB = 2 * lengthB;
-    if (lengthA > 0) {
-        const Wide numerator = Wide(twoB) * firstK + lengthA - 1;
-        minor = std::int64_t(numerator / twoA);
-        error = std::int64_t(numerator % twoA);
-    }
-    const auto lastMinor
-        = lengthA > 0 ? std::int64_t((Wide(twoB) * lastK + lengthA - 1) / twoA) : std::int64_t(0);
-
-    const std::int64_t firstA = a1 + signA * firstK;
-    const std::int64_t firstB = b1 + signB * minor;
-    const std::int64_t lastA = a1 + signA * lastK;
-    const std::int64_t lastB = b1 + signB * lastMinor;
-    const std::int64_t firstX = xMajor ? firstA : firstB;
-    const std::int64_t firstY = xMajor ? firstB : firstA;
-    const std::int64_t lastX = xMajor ? lastA : lastB;
-    const std::int64_t lastY = xMajor ? lastB : lastA;
+    // minor(k) exactly, and its remainder: the numerator modulo 2 lengthA.
+    auto minorAt = [&](std::int64_t k) -> std::pair<std::int64_t, Wide> {
+        if (lengthA == 0) return { 0, 0 };
+        const Wide numerator = twoB * k + lengthA - 1;
+        return { std::int64_t(numerator / twoA), numerator % twoA };
+    };
 
     const std::ptrdiff_t stepA = xMajor ? signA : signA * buffer.stride;
     const std::ptrdiff_t stepB = xMajor ? signB * buffer.stride : signB;
-    std::ptrdiff_t offset = std::ptrdiff_t(firstY) * buffer.stride + std::ptrdiff_t(firstX);
-    for (std::int64_t steps = lastK - firstK + 1; steps > 0; --steps) {
-        buffer.pixels[offset] = argb;
-        offset += stepA;
-        error += twoB;
-        // Branch-free: the minor step is taken on roughly lengthB / lengthA of the steps, too
-        // irregular for a branch predictor.
-        const std::int64_t carry = -std::int64_t(error >= twoA);
-        error -= twoA & carry;
-        offset += stepB & carry;
+    auto offsetAt = [&](std::int64_t k, std::int64_t minor) {
+        const std::int64_t a = a1 + signA * k;
+        const std::int64_t b = b1 + signB * minor;
+        return std::ptrdiff_t(xMajor ? b : a) * buffer.stride + std::ptrdiff_t(xMajor ? a : b);
+    };
+
+    // Steps go in spans, each seeded exactly; within a span the minor offset is a fixed-point
+    // sum, so that no step waits for the one before it. Start and slope are rounded up, and by
+    // less than one unit of 2^-kFraction each, so after t < kSpan steps the sum exceeds the exact
+    // value by less than kSpan * 2^-kFraction <= 1 / (2 lengthA), the least distance from an
+    // exact value below an integer up to that integer: the integer part is exact.
+    constexpr int kFraction = 44;
+    constexpr std::int64_t kSpan = 1024; // kSpan * 2^33 <= 2^kFraction, with 2 lengthA < 2^33
+    const Wide unit = Wide(1) << kFraction;
+    const auto slope = lengthA > 0 ? std::uint64_t((twoB * unit + twoA - 1) / twoA) : 0;
+    for (std::int64_t k = firstK; k <= lastK; k += kSpan) {
+        const auto [minor, remainder] = minorAt(k);
+        const std::ptrdiff_t base = offsetAt(k, minor);
+        std::uint64_t position
+            = lengthA > 0 ? std::uint64_t((remainder * unit + twoA - 1) / twoA) : 0;
+        const std::int64_t steps = std::min(kSpan, lastK - k + 1);
+        for (std::int64_t t = 0; t < steps; ++t) {
+            buffer.pixels[base + t * stepA + std::ptrdiff_t(position >> kFraction) * stepB] = argb;
+            position += slope;
+        }
     }
+
+    const std::int64_t firstMinor = minorAt(firstK).first;
+    const std::int64_t lastMinor = minorAt(lastK).first;
+    const std::int64_t firstX = xMajor ? a1 + signA * firstK : b1 + signB * firstMinor;
+    const std::int64_t firstY = xMajor ? b1 + signB * firstMinor : a1 + signA * firstK;
+    const std::int64_t lastX = xMajor ? a1 + signA * lastK : b1 + signB * lastMinor;
+    const std::int64_t lastY = xMajor ? b1 + signB * lastMinor : a1 + signA * lastK;
 
     return { int(std::min(firstX, lastX)), int(std::min(firstY, lastY)),
         int(std::max(firstX, lastX) + 1), int(std::max(firstY, lastY) + 1) };
