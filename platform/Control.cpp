@@ -79,14 +79,12 @@ void Control::Size(Drawing::Size size)
 void Control::TabIndex(int index)
 {
     tabIndex = index;
-    if (container) container->UpdateTabOrder();
 }
 
 void Control::TabStop(bool stop)
 {
     tabStop = stop;
     ApplyFocusPolicy();
-    if (container) container->UpdateTabOrder();
 }
 
 void Control::Text(std::string newText)

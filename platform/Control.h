@@ -41,6 +41,7 @@ public:
     Drawing::Color BackColor() const;
     void BackColor(Drawing::Color color);
 
+    // What the control is made of in the toolkit; for the layer and for tests that look inside.
     friend NativeControl& NativeOf(const Control& control) { return *control.native; }
 
 protected:
@@ -61,5 +62,7 @@ private:
     int tabIndex = 0;
     bool tabStop = true;
 };
+
+NativeControl& NativeOf(const Control& control);
 
 } // namespace platform::Forms

@@ -26,7 +26,6 @@ void ControlCollection::Add(Control& control)
     QWidget& widget = *NativeOf(control).widget;
     widget.setParent(&owner);
     widget.show(); // a reparented widget is hidden; it shows with its window
-    UpdateTabOrder();
 }
 
 void ControlCollection::Remove(Control& control)
@@ -35,16 +34,30 @@ void ControlCollection::Remove(Control& control)
     control.container = nullptr;
 }
 
-void ControlCollection::UpdateTabOrder()
+bool ControlCollection::MoveFocus(bool forward)
 {
     std::vector<Control*> stops;
     for (Control* control : controls) {
-        if (control->TabStop() && NativeOf(*control).selectable) stops.push_back(control);
+        const QWidget& widget = *NativeOf(*control).widget;
+        if (control->TabStop() && NativeOf(*control).selectable && widget.isVisible()
+            && widget.isEnabled())
+            stops.push_back(control);
     }
+    if (stops.empty()) return false;
     std::stable_sort(stops.begin(), stops.end(),
         [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
-    for (std::size_t i = 1; i < stops.size(); ++i)
-        QWidget::setTabOrder(NativeOf(*stops[i - 1]).widget, NativeOf(*stops[i]).widget);
+
+    const auto current = std::find_if(stops.begin(), stops.end(),
+        [](const Control* control) { return NativeOf(*control).widget->hasFocus(); });
+    std::size_t next = 0;
+    if (current != stops.end()) {
+        const std::size_t at = std::size_t(current - stops.begin());
+        next = (at + (forward ? 1 : stops.size() - 1)) % stops.size();
+    } else if (!forward) {
+        next = stops.size() - 1;
+    }
+    NativeOf(*stops[next]).widget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 } // namespace platform::Forms

@@ -22,8 +22,11 @@ public:
 
 private:
     friend class Control;
+    friend class FormWindow;
     void Remove(Control& control);
-    void UpdateTabOrder();
+    // Gives the focus to the next (or previous) tab stop after the one that has it, in TabIndex
+    // order and round; false when there is none.
+    bool MoveFocus(bool forward);
 
     QWidget& owner;
     std::vector<Control*> controls;

@@ -3,8 +3,11 @@
 
 # Building and running.
 BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev fonts-dejavu-core)
-# Running every test and benchmark.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev)
+# Running on a desktop: Wayland as well as X11.
+RUN_PACKAGES=(qt6-wayland)
+# Running every test and benchmark: the window in a real X server driven over Xlib, and the
+# installed desktop entry checked.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb python3-xlib desktop-file-utils)
 
 install_missing() {
     local missing=() package

@@ -1,0 +1,14 @@
+#pragma once
+// Stand-in for the window toolkit's application: the message loop. Nothing else.
+
+#include "platform/Form.h"
+
+namespace platform::Forms {
+
+class Application {
+public:
+    // Shows the form and handles the messages of this thread until the form closes.
+    static void Run(Form& mainForm);
+};
+
+} // namespace platform::Forms

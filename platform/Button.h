@@ -1,0 +1,14 @@
+#pragma once
+// Stand-in for the window toolkit's push button: 75 x 23 pixels unless sized, its caption
+// centred and wrapped at spaces when wider than the button. Nothing else.
+
+#include "platform/Control.h"
+
+namespace platform::Forms {
+
+class Button : public Control {
+public:
+    Button();
+};
+
+} // namespace platform::Forms

@@ -1,0 +1,105 @@
+#include "platform/Form.h"
+
+#include "platform/NativeControl.h"
+#include "platform/QtBridge.h"
+
+#include <QCloseEvent>
+
+namespace platform::Forms {
+
+class FormWindow final : public QWidget {
+public:
+    explicit FormWindow(Form& form)
+        : form(form)
+    {
+    }
+
+protected:
+    // Tab and Shift+Tab go by TabIndex, and the first tab stop has the focus at first.
+    bool focusNextPrevChild(bool next) override { return form.Controls().MoveFocus(next); }
+
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        if (!focusWidget()) form.Controls().MoveFocus(true);
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        QWidget::closeEvent(event);
+        if (event->isAccepted()) form.Closed();
+    }
+
+private:
+    Form& form;
+};
+
+namespace {
+
+std::unique_ptr<NativeControl> MakeNative(Form& form)
+{
+    auto* window = new FormWindow(form);
+    auto native = std::make_unique<NativeControl>();
+    native->widget = window;
+    native->showText = [window](const std::string& text) {
+        window->setWindowTitle(QString::fromStdString(text));
+    };
+    return native;
+}
+
+} // namespace
+
+Form::Form()
+    : Control(MakeNative(*this))
+    , controls(std::make_unique<ControlCollection>(*NativeOf(*this).widget))
+{
+}
+
+Form::~Form() = default;
+
+void Form::SuspendLayout()
+{
+    ++layoutSuspensions;
+}
+
+void Form::ResumeLayout(bool /*performLayout: there is no layout logic to run*/)
+{
+    if (layoutSuspensions > 0) --layoutSuspensions;
+}
+
+Drawing::Size Form::ClientSize() const
+{
+    return FromQt(NativeOf(*this).widget->size());
+}
+void Form::ClientSize(Drawing::Size size)
+{
+    NativeOf(*this).widget->resize(ToQt(size));
+}
+
+void Form::Close()
+{
+    NativeOf(*this).widget->close();
+}
+
+void Form::Dispose(bool /*disposing*/) { }
+
+void Form::Show()
+{
+    NativeOf(*this).widget->show();
+}
+
+bool Form::IsOpen() const
+{
+    return !disposed && NativeOf(*this).widget->isVisible();
+}
+
+void Form::Closed()
+{
+    if (!disposed) {
+        disposed = true;
+        Dispose(true);
+    }
+    if (onClosed) onClosed();
+}
+
+} // namespace platform::Forms

@@ -1,0 +1,51 @@
+#pragma once
+// Stand-in for the window toolkit's form: a top-level window with a client area of a given size,
+// a title (its Text), the controls placed in it, and closing. Nothing else: the layout is
+// fixed, so suspending and resuming the layout logic only brackets the set-up.
+
+#include "platform/Control.h"
+#include "platform/ControlCollection.h"
+
+#include <functional>
+
+namespace platform::Forms {
+
+class Form : public Control {
+public:
+    Form();
+    ~Form() override;
+
+    void SuspendLayout();
+    void ResumeLayout(bool performLayout);
+
+    ControlCollection& Controls() { return *controls; }
+
+    Drawing::Size ClientSize() const;
+    void ClientSize(Drawing::Size size);
+    // The font metrics the layout was made for. Kept as given: the layout is not rescaled.
+    Drawing::Size AutoScaleBaseSize() const { return autoScaleBaseSize; }
+    void AutoScaleBaseSize(Drawing::Size size) { autoScaleBaseSize = size; }
+
+    // Closes the window, as its frame's close does: the message loop that runs it ends.
+    void Close();
+
+protected:
+    // Called once, when the window has closed. Derived forms release what they hold, then
+    // call this.
+    virtual void Dispose(bool disposing);
+
+private:
+    friend class Application;
+    friend class FormWindow;
+    void Show();
+    bool IsOpen() const;
+    void Closed();
+
+    std::unique_ptr<ControlCollection> controls;
+    std::function<void()> onClosed;
+    Drawing::Size autoScaleBaseSize;
+    int layoutSuspensions = 0;
+    bool disposed = false;
+};
+
+} // namespace platform::Forms

@@ -1,0 +1,15 @@
+#include "platform/SystemColors.h"
+
+#include "platform/QtBridge.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace platform::Drawing {
+
+Color SystemColors::ActiveCaptionText()
+{
+    return FromQt(QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText));
+}
+
+} // namespace platform::Drawing

@@ -1,0 +1,14 @@
+#pragma once
+// Stand-in for the drawing library's system colours: the one the program uses, taken from the
+// desktop's palette as Qt reports it, so that it follows the desktop's theme. Nothing else.
+
+#include "platform/Color.h"
+
+namespace platform::Drawing {
+
+struct SystemColors {
+    // The text colour of an active window's title: the palette's active window text.
+    static Color ActiveCaptionText();
+};
+
+} // namespace platform::Drawing

@@ -1,0 +1,205 @@
+// The main window offscreen: its layout, the keyboard focus, the buttons, closing, and an error
+// escaping a handler.
+#include "app/Form1.h"
+#include "platform/Application.h"
+#include "platform/NativeControl.h"
+#include "platform/QtBridge.h"
+#include "platform/SystemColors.h"
+#include "platform/Thread.h"
+#include "platform/WinMain.h"
+#include "tests/support/Surfaces.h"
+#include "tests/support/WorkingDirectory.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform;
+using testing_support::DifferingPixels;
+using testing_support::Expected;
+
+// Counts how often the window is released.
+class ObservedForm : public Form1 {
+public:
+    int disposals = 0;
+
+protected:
+    void Dispose(bool disposing) override
+    {
+        ++disposals;
+        Form1::Dispose(disposing);
+    }
+};
+
+class Window : public testing::Test {
+protected:
+    QWidget& Top() { return *Forms::NativeOf(form).widget; }
+    QWidget& Child(const char* name) { return *Top().findChild<QWidget*>(name); }
+    QImage Surface() { return Child("pictureBox1").grab().toImage(); }
+    const QImage& Drawn()
+    {
+        return dynamic_cast<Forms::SurfaceWidget&>(Child("pictureBox1")).Image();
+    }
+    void Click(const char* name) { QTest::mouseClick(&Child(name), Qt::LeftButton); }
+
+    void Show()
+    {
+        Top().show();
+        QApplication::setActiveWindow(&Top());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Top()));
+    }
+
+    testing_support::WorkingDirectory folder;
+    ObservedForm form;
+};
+
+TEST_F(Window, IsLaidOutAsDesigned)
+{
+    EXPECT_EQ(Top().windowTitle(), "Form1");
+    EXPECT_EQ(Top().objectName(), "Form1");
+    EXPECT_EQ(Top().size(), QSize(784, 438));
+    EXPECT_EQ(form.ClientSize(), Drawing::Size(784, 438));
+    EXPECT_EQ(form.AutoScaleBaseSize(), Drawing::Size(5, 13));
+
+    struct Expectation {
+        const char* name;
+        QRect geometry;
+        const char* text;
+    };
+    for (const Expectation& control : {
+             Expectation { "button1", QRect(696, 64, 75, 32), "nacitaj a kresli" },
+             Expectation { "button2", QRect(696, 256, 75, 23), "ukonci" },
+             Expectation { "pictureBox1", QRect(16, 8, 656, 416), nullptr },
+         }) {
+        const QWidget& widget = Child(control.name);
+        EXPECT_EQ(widget.geometry(), control.geometry) << control.name;
+        if (control.text) {
+            EXPECT_EQ(static_cast<const QAbstractButton&>(widget).text(), control.text);
+        }
+    }
+    EXPECT_EQ(Child("pictureBox1").palette().color(QPalette::Window),
+        ToQt(Drawing::SystemColors::ActiveCaptionText()));
+}
+
+TEST_F(Window, TabMovesBetweenTheTwoButtonsOnly)
+{
+    Show();
+    EXPECT_EQ(QApplication::focusWidget(), &Child("button1"));
+    for (const char* next : { "button2", "button1", "button2" }) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), &Child(next));
+    }
+    EXPECT_EQ(Child("pictureBox1").focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(Window, PressesDrawAndAddUp)
+{
+    Show();
+    folder.WritePointFile("2 10 20 30 40 50 60 70 80");
+    Click("button1");
+    EXPECT_EQ(DifferingPixels(
+                  Drawn(), Expected({ 656, 416 }, { { 10, 20, 30, 40 }, { 50, 60, 70, 80 } })),
+        0);
+    folder.WritePointFile("1 0 415 655 0");
+    Click("button1");
+    EXPECT_EQ(
+        DifferingPixels(Drawn(),
+            Expected({ 656, 416 }, { { 10, 20, 30, 40 }, { 50, 60, 70, 80 }, { 0, 415, 655, 0 } })),
+        0);
+    // What shows on screen is the background colour with the lines over it.
+    const QImage shown = Surface();
+    EXPECT_EQ(shown.pixelColor(10, 20), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(11, 20), ToQt(Drawing::SystemColors::ActiveCaptionText()));
+}
+
+TEST_F(Window, ClickingTheDrawingAreaChangesNothing)
+{
+    Show();
+    folder.WritePointFile("1 10 10 100 100");
+    Click("button1");
+    const QImage before = Surface();
+    QWidget* const focus = QApplication::focusWidget();
+    Click("pictureBox1");
+    EXPECT_EQ(DifferingPixels(Surface(), before), 0);
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+}
+
+TEST_F(Window, AnErrorFromAPressIsReportedAndTheWindowGoesOn)
+{
+    Show();
+    folder.WritePointFile(
+        "2 0 0 50 50 100 10 100 90"); // vertical last: the second pass divides by zero
+    testing::internal::CaptureStderr();
+    Click("button1");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors,
+        QApplication::applicationName().toStdString() + ": unhandled error: division by zero\n");
+    EXPECT_EQ(DifferingPixels(
+                  Drawn(), Expected({ 656, 416 }, { { 0, 0, 50, 50 }, { 100, 10, 100, 90 } })),
+        0);
+    EXPECT_TRUE(Top().isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor must go";
+}
+
+TEST_F(Window, QuitButtonEndsTheMessageLoopAndReleasesTheWindowOnce)
+{
+    QTimer::singleShot(0, [this] { Click("button2"); });
+    Forms::Application::Run(form);
+    EXPECT_FALSE(Top().isVisible());
+    EXPECT_EQ(form.disposals, 1);
+}
+
+TEST_F(Window, ClosingFromTheFrameEndsTheMessageLoopAndReleasesTheWindowOnce)
+{
+    QTimer::singleShot(0, [this] { Top().close(); });
+    Forms::Application::Run(form);
+    EXPECT_EQ(form.disposals, 1);
+}
+
+TEST(WinMain, MarksTheThreadSingleThreadedRunsTheWindowAndReturnsZero)
+{
+    QTimer::singleShot(0, [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == "Form1") {
+                EXPECT_EQ(Threading::Thread::CurrentThread().ApartmentState(),
+                    Threading::ApartmentState::STA);
+                window->close();
+            }
+        }
+    });
+    char commandLine[] = "";
+    EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, 10), 0);
+}
+
+// A handler runs with the busy cursor showing, and an error it raises goes no further.
+class Probe {
+public:
+    std::optional<Qt::CursorShape> cursor;
+    void Handle(Object*, EventArgs*)
+    {
+        cursor = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape()
+                                                   : Qt::ArrowCursor;
+        throw std::runtime_error("probe");
+    }
+};
+
+TEST(ClickDispatch, ShowsTheBusyCursorAndStopsErrorsAtTheToolkit)
+{
+    Forms::Button button;
+    Probe probe;
+    button.Click += EventHandler(&probe, &Probe::Handle);
+    testing::internal::CaptureStderr();
+    QTest::mouseClick(Forms::NativeOf(button).widget, Qt::LeftButton);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        QApplication::applicationName().toStdString() + ": unhandled error: probe\n");
+    EXPECT_EQ(probe.cursor, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(button.Size(), Drawing::Size(75, 23)) << "a button's default size";
+}
+
+} // namespace
