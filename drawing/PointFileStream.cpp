@@ -1,6 +1,7 @@
 #include "drawing/PointFileStream.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -13,8 +14,9 @@ namespace drawing {
 
 namespace {
 
-constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr char kEndOfText = 0x1A; // Ctrl-Z: nothing after it is data
+// The sentinel, and room for loading eight bytes from anywhere up to it.
+constexpr std::size_t kPadding = 16;
 
 constexpr auto kWhitespace = [] {
     std::array<bool, 256> table {};
@@ -45,16 +47,52 @@ int OpenForReading(const char* path)
     return descriptor;
 }
 
+// Eight bytes at once, as a little-endian word: the first byte lowest.
+std::uint64_t Load8(const char* bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = kOnes * 0x80;
+
+// How many of the eight bytes, from the first, are digits; and their value when fewer
+// than eight are.
+struct ShortDigits {
+    int count;
+    std::uint32_t value;
+};
+
+ShortDigits ParseDigits8(std::uint64_t word)
+{
+    const std::uint64_t values = word ^ (kOnes * '0'); // digits become 0..9
+    // A byte above 9 sets its top bit here; carries only run towards later bytes, which
+    // come after the first non-digit anyway.
+    const std::uint64_t nonDigits = ((values + kOnes * 0x76) | values) & kHighBits;
+    const int count = nonDigits ? std::countr_zero(nonDigits) / 8 : 8;
+    if (count == 0 || count == 8) return { count, 0 };
+    // Shift the digits to the top, behind zeros, and combine pairs, quads, then the halves.
+    std::uint64_t digits = values << (8 * (8 - count));
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
+    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
+    digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFF;
+    return { count, std::uint32_t(digits) };
+}
+
 } // namespace
 
-PointFileStream::PointFileStream(const char* path)
-    : descriptor(OpenForReading(path))
+PointFileStream::PointFileStream(const char* path, std::size_t chunkSize)
+    : chunkSize(chunkSize > 0 ? chunkSize : 1)
+    , descriptor(OpenForReading(path))
 {
     if (descriptor < 0) {
         failed = true;
         return;
     }
-    buffer = std::make_unique<char[]>(kChunkSize + 1);
+    buffer = std::make_unique<char[]>(this->chunkSize + kPadding);
     next = end = buffer.get();
     *end = '\0';
 }
@@ -66,19 +104,19 @@ PointFileStream::~PointFileStream()
 
 bool PointFileStream::Refill()
 {
+    chunkStart += end - buffer.get();
+    next = end = buffer.get();
+    *end = '\0';
     if (ended) return false;
     ssize_t count;
     do
-        count = ::read(descriptor, buffer.get(), kChunkSize);
+        count = ::read(descriptor, buffer.get(), chunkSize);
     while (count < 0 && errno == EINTR);
     // An error (a FIFO with no data yet among them) ends the data like the end of the file.
     if (count <= 0) {
         ended = true;
-        next = end = buffer.get();
-        *end = '\0';
         return false;
     }
-    next = buffer.get();
     end = next + count;
     if (void* stop = std::memchr(next, kEndOfText, std::size_t(count))) {
         end = static_cast<char*>(stop);
@@ -111,29 +149,41 @@ PointFileStream& operator>>(PointFileStream& stream, std::int32_t& target)
         stream.Fail();
         return stream;
     }
-
+    // Most tokens are short: up to seven digits are taken eight bytes at a time.
     char* const token = stream.next;
-    char* digits = token + (*token == '+' || *token == '-');
+    const bool negative = *token == '-';
+    char* const digits = token + (negative || *token == '+');
+    const ShortDigits parsed = ParseDigits8(Load8(digits));
+    char* const after = digits + parsed.count;
+    if (parsed.count > 0 && parsed.count < 8 && after < stream.end) {
+        stream.next = after;
+        target = negative ? -std::int32_t(parsed.value) : std::int32_t(parsed.value);
+        return stream;
+    }
+    stream.ReadScalar(target);
+    return stream;
+}
+
+// Long tokens, and tokens that reach the chunk's end.
+bool PointFileStream::ReadScalar(std::int32_t& target)
+{
+    char* const token = next;
+    char* const digits = token + (*token == '+' || *token == '-');
     char* digitsEnd = digits;
     while (IsDigit(*digitsEnd))
         ++digitsEnd;
-    if (digitsEnd == stream.end && !stream.ended) {
-        // The token may go on in the next chunk.
-        stream.ReadAcrossChunks(target);
-        return stream;
-    }
+    if (digitsEnd == end && !ended)
+        return ReadAcrossChunks(target); // the token may go on in the next chunk
 
     if (digits == digitsEnd) {
-        stream.next = digits; // a lone sign is consumed
-        stream.Fail();
-        return stream;
+        next = digits; // a lone sign is consumed
+        return Fail();
     }
     // from_chars takes a minus sign but no plus sign; it leaves the target alone on failure.
     const char* first = *token == '-' ? token : digits;
     const auto error = std::from_chars(first, digitsEnd, target).ec;
-    stream.next = digitsEnd;
-    if (error != std::errc {}) stream.Fail();
-    return stream;
+    next = digitsEnd;
+    return error == std::errc {} || Fail();
 }
 
 // Rare (once a chunk at most), so it takes a byte at a time. Leading zeros are dropped as they
@@ -166,8 +216,7 @@ bool PointFileStream::ReadAcrossChunks(std::int32_t& target)
     if (length == firstDigit) text[length++] = '0';
     if (tooLong) return Fail();
     const auto error = std::from_chars(text.data(), text.data() + length, target).ec;
-    if (error != std::errc {}) return Fail();
-    return true;
+    return error == std::errc {} || Fail();
 }
 
 } // namespace drawing
