@@ -5,9 +5,9 @@
 BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev fonts-dejavu-core)
 # Running on a desktop: Wayland as well as X11.
 RUN_PACKAGES=(qt6-wayland)
-# Running every test and benchmark: the window in a real X server driven over Xlib, and the
-# installed desktop entry checked.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb python3-xlib desktop-file-utils)
+# Running every test and benchmark: the window in a real X server driven over Xlib, the
+# installed desktop entry checked, and the fuzz targets built with clang's libFuzzer.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb python3-xlib desktop-file-utils clang libclang-rt-dev)
 
 install_missing() {
     local missing=() package

@@ -1,5 +1,6 @@
 // The point file's reading rules, as a table of file contents and the reads they give.
 #include "drawing/PointFileStream.h"
+#include "tests/support/PointFileModel.h"
 #include "tests/support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,14 @@ TEST_P(ReadingRules, GiveTheseReads)
         EXPECT_EQ(target, expected.value_or(kUntouched)) << "read " << i;
         EXPECT_EQ(stream.Failed(), !expected.has_value()) << "read " << i;
     }
+}
+
+// The model that the fuzzer holds the reader to, held to the same table.
+TEST_P(ReadingRules, GiveTheseReadsInTheModel)
+{
+    testing_support::PointFileModel model(GetParam().bytes);
+    for (std::size_t i = 0; i < GetParam().reads.size(); ++i)
+        EXPECT_EQ(model.Read(), GetParam().reads[i]) << "read " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(PointFile, ReadingRules, testing::ValuesIn(Cases()),
