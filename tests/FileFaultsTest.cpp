@@ -1,0 +1,116 @@
+// The point file misbehaving under the operation: changed by another process while presses
+// read it, a FIFO with no writer, an endless device. No crash, no hang, nothing drawn that the
+// bytes read could not give.
+#include "drawing/LoadAndDraw.h"
+#include "drawing/WrappingArithmetic.h"
+#include "tests/support/Surfaces.h"
+#include "tests/support/WorkingDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using drawing::LoadAndDraw;
+using platform::Forms::PictureBox;
+using testing_support::SurfaceOf;
+namespace fs = std::filesystem;
+
+// Red pixels outside the rectangle [0, right) x [0, bottom), and pixels neither red nor
+// untouched anywhere.
+int StrayPixels(const QImage& image, int right, int bottom)
+{
+    int stray = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const bool red = pixel == 0xffff0000;
+            stray += (red && (x >= right || y >= bottom)) || (!red && pixel != 0);
+        }
+    }
+    return stray;
+}
+
+void PressSurvivingDivisionByZero(PictureBox& area)
+{
+    try {
+        LoadAndDraw(area);
+    } catch (const drawing::DivideByZeroError&) {
+    }
+}
+
+// Rewrites the point file in every way another program might, over and over: whole, truncated
+// at any byte, appended to, and replaced by another file. Every token in every version is a
+// single digit, so any bytes a press reads give end points within [0, 9].
+pid_t StartMeddler(const fs::path& folder)
+{
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const std::string path = (folder / "body.txt").string();
+    const std::string replacement = (folder / "next.txt").string();
+    std::string records;
+    for (int i = 0; i < 20000; ++i)
+        records += "1 2 3 4\n5 6 7 8\n";
+    for (unsigned round = 0;; ++round) {
+        std::ofstream(path, std::ios::trunc) << "9\n" << records;
+        truncate(path.c_str(), off_t(round * 7919 % records.size()));
+        std::ofstream(path, std::ios::app) << "9 9 0 0\n" << records;
+        std::ofstream(replacement, std::ios::trunc) << "8 " << records;
+        std::rename(replacement.c_str(), path.c_str());
+    }
+}
+
+TEST(FileFaults, AFileChangedWhilePressesReadItDrawsOnlyWhatItHeld)
+{
+    const testing_support::WorkingDirectory folder;
+    PictureBox area;
+    area.Size({ 656, 416 });
+    const pid_t meddler = StartMeddler(folder.Path());
+    ASSERT_GT(meddler, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int presses = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        PressSurvivingDivisionByZero(area);
+        ++presses;
+    }
+    kill(meddler, SIGKILL);
+    waitpid(meddler, nullptr, 0);
+    EXPECT_GT(presses, 10);
+    EXPECT_EQ(StrayPixels(SurfaceOf(area), 10, 10), 0);
+}
+
+TEST(FileFaults, AFifoWithoutAWriterReadsAsEmpty)
+{
+    const testing_support::WorkingDirectory folder;
+    ASSERT_EQ(mkfifo("body.txt", 0600), 0);
+    PictureBox area;
+    area.Size({ 656, 416 });
+    LoadAndDraw(area); // must return at once, not wait for a writer
+    EXPECT_EQ(StrayPixels(SurfaceOf(area), 0, 0), 0);
+}
+
+TEST(FileFaults, EndlessDevicesEndTheReadingAtTheirFirstBadByte)
+{
+    for (const char* device : { "/dev/zero", "/dev/urandom" }) {
+        const testing_support::WorkingDirectory folder;
+        fs::create_symlink(device, "body.txt");
+        PictureBox area;
+        area.Size({ 656, 416 });
+        PressSurvivingDivisionByZero(area);
+        if (std::string(device) == "/dev/zero") {
+            EXPECT_EQ(StrayPixels(SurfaceOf(area), 0, 0), 0) << "a NUL byte is no number";
+        }
+    }
+}
+
+} // namespace
