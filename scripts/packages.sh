@@ -9,6 +9,9 @@ RUN_PACKAGES=(qt6-wayland)
 # installed desktop entry checked, and the fuzz targets built with clang's libFuzzer.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb python3-xlib desktop-file-utils clang libclang-rt-dev)
 
+# The tools bench/compare times beside segdraw.
+COMPARE_PACKAGES=(gnuplot-nox imagemagick python3-cairo)
+
 install_missing() {
     local missing=() package
     for package in "$@"; do

@@ -1,0 +1,54 @@
+// Point files for the benchmarks, from a fixed seed so that every run draws the same picture.
+//   segdraw_generate in-area SEGMENTS OUT    end points inside the 656 x 416 area
+//   segdraw_generate spread SEGMENTS OUT     coordinates spread over -10000 to 10000
+//   segdraw_generate spaces BYTES OUT        a count of 5, then nothing but spaces
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+        return 2;
+    const long long amount = std::atoll(argv[2]);
+    std::FILE* out = std::fopen(argv[3], "wb");
+    if (!out)
+        return 1;
+    std::vector<char> buffer(1 << 20);
+    std::size_t used = 0;
+    auto flush = [&] {
+        std::fwrite(buffer.data(), 1, used, out);
+        used = 0;
+    };
+    auto put = [&](long long value, char after) {
+        if (used + 24 > buffer.size())
+            flush();
+        used = std::size_t(std::to_chars(buffer.data() + used, buffer.data() + buffer.size(), value).ptr - buffer.data());
+        buffer[used++] = after;
+    };
+
+    if (std::strcmp(argv[1], "spaces") == 0) {
+        put(5, '\n');
+        std::fill(buffer.begin(), buffer.end(), ' ');
+        for (long long left = amount; left > 0; left -= (long long)buffer.size())
+            std::fwrite(buffer.data(), 1, std::size_t(std::min<long long>(left, (long long)buffer.size())), out);
+        return std::fclose(out) == 0 ? 0 : 1;
+    }
+    const bool spread = std::strcmp(argv[1], "spread") == 0;
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> x(spread ? -10000 : 0, spread ? 10000 : 655);
+    std::uniform_int_distribution<int> y(spread ? -10000 : 0, spread ? 10000 : 415);
+    put(amount, '\n');
+    for (long long i = 0; i < amount; ++i) {
+        put(x(random), ' ');
+        put(y(random), ' ');
+        put(x(random), ' ');
+        put(y(random), '\n');
+    }
+    flush();
+    return std::fclose(out) == 0 ? 0 : 1;
+}

@@ -1,0 +1,50 @@
+// One press of "nacitaj a kresli" as a whole process, for timing beside other programs: the real
+// operation on an offscreen 656 x 416 drawing area in the current folder, then the area as it
+// would show (background and lines) saved as a PNG. Reports its peak memory.
+//   segdraw_press OUTPUT.png
+#include "drawing/LoadAndDraw.h"
+#include "platform/NativeControl.h"
+#include "platform/PictureBox.h"
+#include "platform/QtBridge.h"
+#include "platform/SurfaceWidget.h"
+#include "platform/SystemColors.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include <sys/resource.h>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: segdraw_press OUTPUT.png\n");
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
+    int toolkitArgc = 1;
+    QApplication application(toolkitArgc, argv);
+
+    platform::Forms::PictureBox area;
+    area.Size({ 656, 416 });
+    try {
+        drawing::LoadAndDraw(area);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "segdraw_press: %s\n", error.what());
+    }
+
+    const QImage& drawn = NativeOf(area).surface->Image();
+    QImage shown(drawn.size(), QImage::Format_RGB32);
+    shown.fill(platform::ToQt(platform::Drawing::SystemColors::ActiveCaptionText()));
+    QPainter(&shown).drawImage(0, 0, drawn);
+    if (!shown.save(argv[1], "PNG", /*quality: fastest*/ 100))
+        return 1;
+
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak RSS: %ld KiB\n", usage.ru_maxrss);
+    return 0;
+}
