@@ -12,12 +12,10 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
-        return 2;
+    if (argc != 4) return 2;
     const long long amount = std::atoll(argv[2]);
     std::FILE* out = std::fopen(argv[3], "wb");
-    if (!out)
-        return 1;
+    if (!out) return 1;
     std::vector<char> buffer(1 << 20);
     std::size_t used = 0;
     auto flush = [&] {
@@ -25,9 +23,10 @@ int main(int argc, char** argv)
         used = 0;
     };
     auto put = [&](long long value, char after) {
-        if (used + 24 > buffer.size())
-            flush();
-        used = std::size_t(std::to_chars(buffer.data() + used, buffer.data() + buffer.size(), value).ptr - buffer.data());
+        if (used + 24 > buffer.size()) flush();
+        used = std::size_t(
+            std::to_chars(buffer.data() + used, buffer.data() + buffer.size(), value).ptr
+            - buffer.data());
         buffer[used++] = after;
     };
 
@@ -35,7 +34,8 @@ int main(int argc, char** argv)
         put(5, '\n');
         std::fill(buffer.begin(), buffer.end(), ' ');
         for (long long left = amount; left > 0; left -= (long long)buffer.size())
-            std::fwrite(buffer.data(), 1, std::size_t(std::min<long long>(left, (long long)buffer.size())), out);
+            std::fwrite(buffer.data(), 1,
+                std::size_t(std::min<long long>(left, (long long)buffer.size())), out);
         return std::fclose(out) == 0 ? 0 : 1;
     }
     const bool spread = std::strcmp(argv[1], "spread") == 0;

@@ -40,8 +40,7 @@ int main(int argc, char** argv)
     QImage shown(drawn.size(), QImage::Format_RGB32);
     shown.fill(platform::ToQt(platform::Drawing::SystemColors::ActiveCaptionText()));
     QPainter(&shown).drawImage(0, 0, drawn);
-    if (!shown.save(argv[1], "PNG", /*quality: fastest*/ 100))
-        return 1;
+    if (!shown.save(argv[1], "PNG", /*quality: fastest*/ 100)) return 1;
 
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);

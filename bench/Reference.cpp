@@ -16,12 +16,10 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-        return 2;
+    if (argc != 3) return 2;
     const int descriptor = open(argv[1], O_RDONLY);
     struct stat status { };
-    if (descriptor < 0 || fstat(descriptor, &status) != 0)
-        return 1;
+    if (descriptor < 0 || fstat(descriptor, &status) != 0) return 1;
     const auto size = std::size_t(status.st_size);
     const char* const data = static_cast<const char*>(
         size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0) : nullptr);
@@ -30,8 +28,7 @@ int main(int argc, char** argv)
     auto next = [&](std::int32_t& value) {
         while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
             ++p;
-        if (p < end && *p == '+')
-            ++p;
+        if (p < end && *p == '+') ++p;
         p = std::from_chars(p, end, value).ptr;
     };
 
@@ -46,8 +43,7 @@ int main(int argc, char** argv)
     }
 
     std::FILE* out = std::fopen(argv[2], "wb");
-    if (!out)
-        return 1;
+    if (!out) return 1;
     std::fprintf(out, "P6\n%d %d\n255\n", width, height);
     std::vector<unsigned char> row(std::size_t(width) * 3);
     for (int y = 0; y < height; ++y) {

@@ -7,7 +7,7 @@
 
 namespace platform::Forms {
 
-ControlCollection::ControlCollection(QWidget& owner)
+ControlCollection::ControlCollection(NativeControl& owner)
     : owner(owner)
 {
 }
@@ -24,7 +24,7 @@ void ControlCollection::Add(Control& control)
     controls.push_back(&control);
     control.container = this;
     QWidget& widget = *NativeOf(control).widget;
-    widget.setParent(&owner);
+    widget.setParent(owner.widget);
     widget.show(); // a reparented widget is hidden; it shows with its window
 }
 

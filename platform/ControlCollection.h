@@ -4,15 +4,15 @@
 
 #include <vector>
 
-class QWidget;
-
 namespace platform::Forms {
 
 class Control;
+struct NativeControl;
 
 class ControlCollection {
 public:
-    explicit ControlCollection(QWidget& owner);
+    // The controls are placed in the window that `owner` is made of.
+    explicit ControlCollection(NativeControl& owner);
     ~ControlCollection();
     ControlCollection(const ControlCollection&) = delete;
     ControlCollection& operator=(const ControlCollection&) = delete;
@@ -28,7 +28,7 @@ private:
     // order and round; false when there is none.
     bool MoveFocus(bool forward);
 
-    QWidget& owner;
+    NativeControl& owner;
     std::vector<Control*> controls;
 };
 

@@ -51,7 +51,7 @@ std::unique_ptr<NativeControl> MakeNative(Form& form)
 
 Form::Form()
     : Control(MakeNative(*this))
-    , controls(std::make_unique<ControlCollection>(*NativeOf(*this).widget))
+    , controls(std::make_unique<ControlCollection>(NativeOf(*this)))
 {
 }
 
