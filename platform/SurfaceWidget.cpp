@@ -28,17 +28,11 @@ Drawing::PixelBuffer SurfaceWidget::Pixels()
         image.bytesPerLine() / std::ptrdiff_t(sizeof(QRgb)) };
 }
 
-void SurfaceWidget::SetBackColor(QColor color)
-{
-    backColor = color;
-    update();
-}
-
 void SurfaceWidget::paintEvent(QPaintEvent* event)
 {
     FitImageToWidget();
     QPainter painter(this);
-    painter.fillRect(event->rect(), backColor);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
     painter.drawImage(event->rect().topLeft(), image, event->rect());
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-// The widget behind a PictureBox: its background colour, and a backing image of its own size
-// that holds whatever was drawn on it, so that the marks survive being covered or repainted.
+// The widget behind a PictureBox: its background colour (the palette's window colour), and a
+// backing image of its own size that holds whatever was drawn on it, so that the marks survive
+// being covered or repainted.
 
 #include "platform/Graphics.h"
 
-#include <QColor>
 #include <QImage>
 #include <QWidget>
 
@@ -22,9 +22,6 @@ public:
     QImage& Image();
     Drawing::PixelBuffer Pixels();
 
-    void SetBackColor(QColor color);
-    QColor BackColor() const { return backColor; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -36,7 +33,6 @@ private:
 
     std::function<void()> onClick;
     QImage image;
-    QColor backColor;
     bool pressed = false;
 };
 

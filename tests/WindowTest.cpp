@@ -202,4 +202,16 @@ TEST(ClickDispatch, ShowsTheBusyCursorAndStopsErrorsAtTheToolkit)
     EXPECT_EQ(button.Size(), Drawing::Size(75, 23)) << "a button's default size";
 }
 
+TEST(PictureBox, ShowsItsBackColorUnderWhatIsDrawn)
+{
+    Forms::PictureBox box;
+    box.Size({ 8, 4 });
+    box.BackColor({ 255, 30, 60, 200 });
+    box.CreateGraphics().DrawLine(Drawing::Pen(Drawing::Color::Red), 0, 0, 7, 0);
+    const QImage shown = Forms::NativeOf(box).widget->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(3, 0), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(3, 2), QColor(30, 60, 200));
+    EXPECT_EQ(box.BackColor(), Drawing::Color({ 255, 30, 60, 200 }));
+}
+
 } // namespace
