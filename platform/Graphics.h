@@ -15,6 +15,7 @@ class SurfaceWidget;
 
 namespace platform::Drawing {
 
+// Obtained from a control, and used while the control lives.
 class Graphics {
 public:
     Graphics(Graphics&& other) noexcept;

@@ -214,4 +214,21 @@ TEST(PictureBox, ShowsItsBackColorUnderWhatIsDrawn)
     EXPECT_EQ(box.BackColor(), Drawing::Color({ 255, 30, 60, 200 }));
 }
 
+TEST(PictureBox, CurvesNeedTwoPoints)
+{
+    Forms::PictureBox box;
+    box.Size({ 20, 20 });
+    const Drawing::Point one[] = { { 10, 10 } };
+    box.CreateGraphics().DrawCurve(Drawing::Pen(Drawing::Color::Red), one);
+    EXPECT_EQ(
+        testing_support::DifferingPixels(testing_support::SurfaceOf(box), Expected({ 20, 20 }, {})),
+        0);
+
+    const Drawing::Point three[] = { { 2, 2 }, { 10, 16 }, { 18, 2 } };
+    box.CreateGraphics().DrawCurve(Drawing::Pen(Drawing::Color::Red), three);
+    const QImage& drawn = testing_support::SurfaceOf(box);
+    for (const Drawing::Point& point : three)
+        EXPECT_EQ(drawn.pixel(point.X, point.Y), 0xffff0000) << point.X << ", " << point.Y;
+}
+
 } // namespace
