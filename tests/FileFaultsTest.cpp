@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +50,8 @@ void PressSurvivingDivisionByZero(PictureBox& area)
 
 // Rewrites the point file in every way another program might, over and over: whole, truncated
 // at any byte, appended to, and replaced by another file. Every token in every version is a
-// single digit, so any bytes a press reads give end points within [0, 9].
+// single digit but the counts, whose digits are alike, so any bytes a press reads give end
+// points within [0, 9].
 pid_t StartMeddler(const fs::path& folder)
 {
     const pid_t child = fork();
@@ -62,10 +62,10 @@ pid_t StartMeddler(const fs::path& folder)
     for (int i = 0; i < 20000; ++i)
         records += "1 2 3 4\n5 6 7 8\n";
     for (unsigned round = 0;; ++round) {
-        std::ofstream(path, std::ios::trunc) << "9\n" << records;
+        std::ofstream(path, std::ios::trunc) << "999999\n" << records;
         truncate(path.c_str(), off_t(round * 7919 % records.size()));
-        std::ofstream(path, std::ios::app) << "9 9 0 0\n" << records;
-        std::ofstream(replacement, std::ios::trunc) << "8 " << records;
+        std::ofstream(path, std::ios::app) << "\n9 9 0 0\n" << records;
+        std::ofstream(replacement, std::ios::trunc) << "888888 " << records;
         std::rename(replacement.c_str(), path.c_str());
     }
 }
@@ -77,15 +77,10 @@ TEST(FileFaults, AFileChangedWhilePressesReadItDrawsOnlyWhatItHeld)
     area.Size({ 656, 416 });
     const pid_t meddler = StartMeddler(folder.Path());
     ASSERT_GT(meddler, 0);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    int presses = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    for (int press = 0; press < 200; ++press)
         PressSurvivingDivisionByZero(area);
-        ++presses;
-    }
     kill(meddler, SIGKILL);
     waitpid(meddler, nullptr, 0);
-    EXPECT_GT(presses, 10);
     EXPECT_EQ(StrayPixels(SurfaceOf(area), 10, 10), 0);
 }
 
