@@ -70,17 +70,29 @@ pid_t StartMeddler(const fs::path& folder)
     }
 }
 
+// Ends the process when the test ends, however it ends.
+struct ChildProcess {
+    pid_t id;
+    ~ChildProcess()
+    {
+        if (id > 0) {
+            kill(id, SIGKILL);
+            waitpid(id, nullptr, 0);
+        }
+    }
+};
+
 TEST(FileFaults, AFileChangedWhilePressesReadItDrawsOnlyWhatItHeld)
 {
     const testing_support::WorkingDirectory folder;
     PictureBox area;
     area.Size({ 656, 416 });
-    const pid_t meddler = StartMeddler(folder.Path());
-    ASSERT_GT(meddler, 0);
-    for (int press = 0; press < 200; ++press)
-        PressSurvivingDivisionByZero(area);
-    kill(meddler, SIGKILL);
-    waitpid(meddler, nullptr, 0);
+    {
+        const ChildProcess meddler { StartMeddler(folder.Path()) };
+        ASSERT_GT(meddler.id, 0);
+        for (int press = 0; press < 200; ++press)
+            PressSurvivingDivisionByZero(area);
+    }
     EXPECT_EQ(StrayPixels(SurfaceOf(area), 10, 10), 0);
 }
 
