@@ -57,16 +57,6 @@ Form::Form()
 
 Form::~Form() = default;
 
-void Form::SuspendLayout()
-{
-    ++layoutSuspensions;
-}
-
-void Form::ResumeLayout(bool /*performLayout: there is no layout logic to run*/)
-{
-    if (layoutSuspensions > 0) --layoutSuspensions;
-}
-
 Drawing::Size Form::ClientSize() const
 {
     return FromQt(NativeOf(*this).widget->size());

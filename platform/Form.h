@@ -15,8 +15,9 @@ public:
     Form();
     ~Form() override;
 
-    void SuspendLayout();
-    void ResumeLayout(bool performLayout);
+    // No layout logic runs between these, so there is nothing to hold back or to redo.
+    void SuspendLayout() { }
+    void ResumeLayout(bool /*performLayout*/) { }
 
     ControlCollection& Controls() { return *controls; }
 
@@ -44,7 +45,6 @@ private:
     std::unique_ptr<ControlCollection> controls;
     std::function<void()> onClosed;
     Drawing::Size autoScaleBaseSize;
-    int layoutSuspensions = 0;
     bool disposed = false;
 };
 
