@@ -3,10 +3,10 @@
 // would show (background and lines) saved as a PNG. Reports its peak memory.
 //   segdraw_press OUTPUT.png
 #include "drawing/LoadAndDraw.h"
-#include "platform/NativeControl.h"
+#include "platform/qt/NativeControl.h"
 #include "platform/PictureBox.h"
-#include "platform/QtBridge.h"
-#include "platform/SurfaceWidget.h"
+#include "platform/qt/QtBridge.h"
+#include "platform/qt/SurfaceWidget.h"
 #include "platform/SystemColors.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "platform/Button.h"
 
-#include "platform/NativeControl.h"
+#include "platform/qt/NativeControl.h"
 
 #include <QPushButton>
 #include <QStyleOptionButton>

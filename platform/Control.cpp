@@ -1,9 +1,9 @@
 #include "platform/Control.h"
 
 #include "platform/ControlCollection.h"
-#include "platform/NativeControl.h"
-#include "platform/QtBridge.h"
-#include "platform/SurfaceWidget.h"
+#include "platform/qt/NativeControl.h"
+#include "platform/qt/QtBridge.h"
+#include "platform/qt/SurfaceWidget.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

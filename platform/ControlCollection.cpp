@@ -1,7 +1,7 @@
 #include "platform/ControlCollection.h"
 
 #include "platform/Control.h"
-#include "platform/NativeControl.h"
+#include "platform/qt/NativeControl.h"
 
 #include <algorithm>
 

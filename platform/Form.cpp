@@ -1,7 +1,7 @@
 #include "platform/Form.h"
 
-#include "platform/NativeControl.h"
-#include "platform/QtBridge.h"
+#include "platform/qt/NativeControl.h"
+#include "platform/qt/QtBridge.h"
 
 #include <QCloseEvent>
 

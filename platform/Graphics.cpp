@@ -1,7 +1,7 @@
 #include "platform/Graphics.h"
 
-#include "platform/QtBridge.h"
-#include "platform/SurfaceWidget.h"
+#include "platform/qt/QtBridge.h"
+#include "platform/qt/SurfaceWidget.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "platform/PictureBox.h"
 
-#include "platform/NativeControl.h"
-#include "platform/SurfaceWidget.h"
+#include "platform/qt/NativeControl.h"
+#include "platform/qt/SurfaceWidget.h"
 
 namespace platform::Forms {
 

@@ -1,4 +1,4 @@
-#include "platform/SurfaceWidget.h"
+#include "platform/qt/SurfaceWidget.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

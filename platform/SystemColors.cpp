@@ -1,6 +1,6 @@
 #include "platform/SystemColors.h"
 
-#include "platform/QtBridge.h"
+#include "platform/qt/QtBridge.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -2,8 +2,8 @@
 // escaping a handler.
 #include "app/Form1.h"
 #include "platform/Application.h"
-#include "platform/NativeControl.h"
-#include "platform/QtBridge.h"
+#include "platform/qt/NativeControl.h"
+#include "platform/qt/QtBridge.h"
 #include "platform/SystemColors.h"
 #include "platform/Thread.h"
 #include "platform/WinMain.h"

@@ -2,9 +2,9 @@
 // What a drawing area holds, as an image, and the image that a list of lines should give.
 
 #include "platform/LineRaster.h"
-#include "platform/NativeControl.h"
+#include "platform/qt/NativeControl.h"
 #include "platform/PictureBox.h"
-#include "platform/SurfaceWidget.h"
+#include "platform/qt/SurfaceWidget.h"
 
 #include <QImage>
 

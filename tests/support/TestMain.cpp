@@ -1,16 +1,13 @@
-// Test binaries bring Qt up offscreen unless the caller chose a platform: ctest's listing and
-// a developer's shell may have no display. Pixel tests need one device pixel per pixel.
+// Tests that drive widgets bring Qt up once for the whole binary. CTest chooses the platform
+// (offscreen) and the scale; listing the tests needs no Qt at all.
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
-    setenv("QT_SCALE_FACTOR", "1", /*overwrite=*/1);
     testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
