@@ -1,5 +1,6 @@
 #include "platform/Graphics.h"
 
+#include "platform/LinePool.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/SurfaceWidget.h"
 
@@ -37,31 +38,28 @@ Graphics::Graphics(Forms::SurfaceWidget& surface)
 
 Graphics::Graphics(Graphics&& other) noexcept
     : surface(std::exchange(other.surface, nullptr))
-    , dirty(std::exchange(other.dirty, {}))
 {
 }
 
 Graphics::~Graphics()
 {
-    if (surface && !dirty.IsEmpty()) surface->update(ToQt(dirty));
+    if (surface) LinePool::Shared().Flush();
 }
 
 void Graphics::DrawLine(const Pen& pen, int x1, int y1, int x2, int y2)
 {
-    dirty = dirty.United(RasterLine(surface->Pixels(), pen.Color().ToArgb(), x1, y1, x2, y2));
+    LinePool::Shared().Draw(*surface, pen.Color().ToArgb(), x1, y1, x2, y2);
 }
 
 void Graphics::DrawCurve(const Pen& pen, std::span<const Point> points)
 {
     if (points.size() < 2) return;
+    LinePool::Shared().Flush(); // the lines before the curve go under it
     const QPainterPath path = CardinalSpline(points, 0.5);
     QPainter painter(&surface->Image());
     painter.setPen(QPen(ToQt(pen.Color()), pen.Width()));
     painter.drawPath(path);
-    const QRect bounds = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
-    const QRect visible = bounds & surface->Image().rect();
-    dirty = dirty.United(
-        { visible.left(), visible.top(), visible.right() + 1, visible.bottom() + 1 });
+    surface->update(path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 } // namespace platform::Drawing

@@ -4,7 +4,6 @@
 // transformation. Nothing else.
 
 #include "platform/Geometry.h"
-#include "platform/LineRaster.h"
 #include "platform/Pen.h"
 
 #include <span>
@@ -20,10 +19,13 @@ class Graphics {
 public:
     Graphics(Graphics&& other) noexcept;
     Graphics& operator=(Graphics&&) = delete;
-    // Asks the control to repaint what was drawn, on every path out of the drawing code.
+    // Every line drawn is on the control's surface, and the control repaints it, on every path
+    // out of the drawing code.
     ~Graphics();
 
-    // Both end points included; any 32-bit coordinates, clipped to the control.
+    // Both end points included; any 32-bit coordinates, clipped to the control. Lines are
+    // queued and drawn on every core; they reach the surface in time for anything that could
+    // show their order: a curve, a pen of another colour, the end of the context.
     void DrawLine(const Pen& pen, int x1, int y1, int x2, int y2);
 
     // A smooth curve (cardinal spline, tension 0.5) through the points. A curve needs two
@@ -35,7 +37,6 @@ private:
     explicit Graphics(Forms::SurfaceWidget& surface);
 
     Forms::SurfaceWidget* surface;
-    PixelRect dirty;
 };
 
 } // namespace platform::Drawing

@@ -32,7 +32,9 @@ PixelRect PixelRect::United(PixelRect other) const
         std::max(bottom, other.bottom) };
 }
 
-PixelRect RasterLine(PixelBuffer buffer, std::uint32_t argb, int x1, int y1, int x2, int y2)
+template <class Pixel>
+PixelRect RasterLine(
+    Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, int x1, int y1, int x2, int y2)
 {
     if (buffer.width <= 0 || buffer.height <= 0) return {};
 
@@ -106,7 +108,7 @@ PixelRect RasterLine(PixelBuffer buffer, std::uint32_t argb, int x1, int y1, int
             = lengthA > 0 ? std::uint64_t((remainder * unit + twoA - 1) / twoA) : 0;
         const std::int64_t steps = std::min(kSpan, lastK - k + 1);
         for (std::int64_t t = 0; t < steps; ++t) {
-            buffer.pixels[base + t * stepA + std::ptrdiff_t(position >> kFraction) * stepB] = argb;
+            buffer.pixels[base + t * stepA + std::ptrdiff_t(position >> kFraction) * stepB] = value;
             position += slope;
         }
     }
@@ -121,5 +123,8 @@ PixelRect RasterLine(PixelBuffer buffer, std::uint32_t argb, int x1, int y1, int
     return { int(std::min(firstX, lastX)), int(std::min(firstY, lastY)),
         int(std::max(firstX, lastX) + 1), int(std::max(firstY, lastY) + 1) };
 }
+
+template PixelRect RasterLine(PixelBuffer, std::uint32_t, int, int, int, int);
+template PixelRect RasterLine(MaskBuffer, std::uint8_t, int, int, int, int);
 
 } // namespace platform::Drawing

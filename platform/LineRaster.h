@@ -1,9 +1,10 @@
 #pragma once
-// The line rasteriser under Graphics::DrawLine, free of the toolkit so that it can be tested
-// and fuzzed on its own.
+// The line rasteriser under Graphics::DrawLine. Free of Qt, so that it can be tested and fuzzed
+// on its own and run on worker threads.
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace platform::Drawing {
 
@@ -18,21 +19,29 @@ struct PixelRect {
     PixelRect United(PixelRect other) const;
 };
 
-// 32-bit pixels, row after row; stride counts pixels, not bytes.
-struct PixelBuffer {
-    std::uint32_t* pixels = nullptr;
+// Pixels row after row; stride counts pixels, not bytes.
+template <class Pixel> struct Pixels {
+    Pixel* pixels = nullptr;
     int width = 0;
     int height = 0;
     std::ptrdiff_t stride = 0;
 };
+// A surface's 32-bit pixels, 0xAARRGGBB.
+using PixelBuffer = Pixels<std::uint32_t>;
+// One byte a pixel: which pixels a run of lines has set.
+using MaskBuffer = Pixels<std::uint8_t>;
 
 // Sets every pixel of the midpoint (Bresenham) line from (x1, y1) to (x2, y2) that lies in the
-// buffer to `argb`, and returns the rectangle that bounds them (empty if none is visible).
+// buffer to `value`, and returns the rectangle that bounds them (empty if none is visible).
 //
 // The line steps one pixel at a time along its major axis (x when |dx| >= |dy|) from the first
 // end point to the second, both included; at step k the minor coordinate is the one nearest the
 // ideal line, a tie going towards the first end point. Any 32-bit end points are exact: the
 // line is clipped to the buffer in wide integers first, so only visible pixels are stepped.
-PixelRect RasterLine(PixelBuffer buffer, std::uint32_t argb, int x1, int y1, int x2, int y2);
+template <class Pixel>
+PixelRect RasterLine(Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, int x1, int y1, int x2,
+    int y2);
+extern template PixelRect RasterLine(PixelBuffer, std::uint32_t, int, int, int, int);
+extern template PixelRect RasterLine(MaskBuffer, std::uint8_t, int, int, int, int);
 
 } // namespace platform::Drawing

@@ -1,5 +1,7 @@
 #include "platform/qt/SurfaceWidget.h"
 
+#include "platform/qt/QtBridge.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,8 +16,14 @@ SurfaceWidget::SurfaceWidget(std::function<void()> onClick)
     setFocusPolicy(Qt::NoFocus);
 }
 
+SurfaceWidget::~SurfaceWidget()
+{
+    Drawing::LinePool::Shared().Release(*this);
+}
+
 QImage& SurfaceWidget::Image()
 {
+    Drawing::LinePool::Shared().Flush();
     FitImageToWidget();
     return image;
 }
@@ -26,6 +34,11 @@ Drawing::PixelBuffer SurfaceWidget::Pixels()
     static_assert(sizeof(QRgb) == sizeof(std::uint32_t));
     return { reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
         image.bytesPerLine() / std::ptrdiff_t(sizeof(QRgb)) };
+}
+
+void SurfaceWidget::Drawn(Drawing::PixelRect changed)
+{
+    update(ToQt(changed));
 }
 
 void SurfaceWidget::paintEvent(QPaintEvent* event)
@@ -39,6 +52,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
 void SurfaceWidget::FitImageToWidget()
 {
     if (image.size() == size()) return;
+    Drawing::LinePool::Shared().Release(*this); // its lines go on the old pixels, and move with them
     QImage resized(size(), QImage::Format_ARGB32_Premultiplied);
     resized.fill(Qt::transparent);
     if (!image.isNull()) {

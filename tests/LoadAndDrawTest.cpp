@@ -2,13 +2,16 @@
 // surface, whether the run ends in an error, and that the point file is closed either way.
 #include "drawing/LoadAndDraw.h"
 #include "drawing/WrappingArithmetic.h"
+#include "platform/LinePool.h"
 #include "tests/support/PlainLoadAndDraw.h"
 #include "tests/support/Surfaces.h"
 #include "tests/support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -153,6 +156,59 @@ TEST(LoadAndDraw, MatchesThePlainLoops)
         ASSERT_EQ(fastRaised, plainRaised) << file;
         ASSERT_EQ(DifferingPixels(SurfaceOf(fast), SurfaceOf(plain)), 0) << file;
     }
+}
+
+// Two presses on each file with the lines drawn on every core, and on one: the same pixels, and
+// the same end.
+TEST(LoadAndDraw, EveryCoreDrawsWhatOneCoreDraws)
+{
+    std::mt19937 random(2026);
+    auto segments = [&](int count, std::function<int()> coordinate) {
+        std::string file = std::to_string(count);
+        for (int i = 0; i < 4 * count; ++i)
+            file += ' ' + std::to_string(coordinate());
+        return file;
+    };
+    std::uniform_int_distribution<int> inArea(-5, 660);
+    std::uniform_int_distribution<int> farOut(-1000000, 1000000);
+    std::uniform_int_distribution<int> extreme(INT_MIN, INT_MAX);
+    const std::string inAreaFile = segments(20000, [&] { return inArea(random); });
+    const struct {
+        const char* name;
+        std::string file;
+    } files[] = {
+        { "in-area", inAreaFile },
+        { "far-out", segments(20000, [&] { return farOut(random); }) },
+        { "extreme", segments(5000, [&] { return extreme(random); }) },
+        { "failing mid-record", inAreaFile.substr(0, inAreaFile.size() / 2) + " 12 x 7" },
+        { "huge count", "2147483647" + inAreaFile.substr(inAreaFile.find(' ')) },
+        { "vertical last", segments(5000, [&] { return inArea(random); }) + " 9 1 9 300" },
+    };
+
+    platform::Drawing::LinePool& pool = platform::Drawing::LinePool::Shared();
+    const unsigned workers = pool.Workers();
+    auto press = [&](unsigned count, PictureBox& area) {
+        pool.SetWorkers(count);
+        int raised = 0;
+        for (int i = 0; i < 2; ++i) {
+            try {
+                LoadAndDraw(area);
+            } catch (const DivideByZeroError&) {
+                ++raised;
+            }
+        }
+        return raised;
+    };
+    for (const auto& [name, file] : files) {
+        const testing_support::WorkingDirectory folder;
+        folder.WritePointFile(file);
+        PictureBox oneCore, everyCore;
+        oneCore.Size({ kArea.width(), kArea.height() });
+        everyCore.Size({ kArea.width(), kArea.height() });
+        EXPECT_EQ(press(0, oneCore), press(7, everyCore)) << name;
+        EXPECT_EQ(DifferingPixels(SurfaceOf(oneCore), SurfaceOf(everyCore)), 0) << name;
+    }
+    pool.SetWorkers(workers);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // being covered or repainted.
 
 #include "platform/Graphics.h"
+#include "platform/LinePool.h"
 
 #include <QImage>
 #include <QWidget>
@@ -12,15 +13,20 @@
 
 namespace platform::Forms {
 
-class SurfaceWidget final : public QWidget {
+class SurfaceWidget final : public QWidget, public Drawing::LineTarget {
 public:
     explicit SurfaceWidget(std::function<void()> onClick);
+    ~SurfaceWidget() override;
 
     Drawing::Graphics CreateGraphics() { return Drawing::Graphics(*this); }
 
-    // The image is transparent where nothing was drawn; pixels are premultiplied 0xAARRGGBB.
+    // The image, with every line drawn so far on it. It is transparent where nothing was drawn;
+    // pixels are premultiplied 0xAARRGGBB.
     QImage& Image();
-    Drawing::PixelBuffer Pixels();
+
+    // Where the lines of the shared pool go.
+    Drawing::PixelBuffer Pixels() override;
+    void Drawn(Drawing::PixelRect changed) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

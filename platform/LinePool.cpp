@@ -1,0 +1,197 @@
+#include "platform/LinePool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include <sched.h>
+
+namespace platform::Drawing {
+
+namespace {
+
+// A batch is about 0.3 ms of drawing for in-area lines: small enough that a flush waits little
+// for the batches in flight, large enough that handing one over costs nothing in comparison.
+constexpr std::size_t kBatchLines = 1024;
+constexpr std::size_t kPendingPerWorker = 2;
+// All masks together stay within this; a larger target is drawn on the caller's thread.
+constexpr std::size_t kMaskBudgetBytes = 24u << 20;
+
+unsigned CoresAvailable()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return unsigned(std::max(1, CPU_COUNT(&set)));
+}
+
+} // namespace
+
+LinePool& LinePool::Shared()
+{
+    static LinePool pool(CoresAvailable() - 1);
+    return pool;
+}
+
+LinePool::LinePool(unsigned workers)
+    : workerCount(workers)
+{
+}
+
+LinePool::~LinePool()
+{
+    StopWorkers();
+}
+
+void LinePool::Draw(LineTarget& lineTarget, std::uint32_t argb, int x1, int y1, int x2, int y2)
+{
+    if (&lineTarget != target || argb != colour) Retarget(lineTarget, argb);
+    if (!parallel) {
+        dirty = dirty.United(RasterLine(pixels, argb, x1, y1, x2, y2));
+        return;
+    }
+    filling.push_back({ x1, y1, x2, y2 });
+    if (filling.size() == kBatchLines) Submit();
+}
+
+void LinePool::Retarget(LineTarget& newTarget, std::uint32_t argb)
+{
+    Flush();
+    pixels = newTarget.Pixels();
+    target = &newTarget;
+    colour = argb;
+    const std::size_t area = std::size_t(std::max(0, pixels.width))
+        * std::size_t(std::max(0, pixels.height));
+    parallel = workerCount > 0 && area > 0 && area * workerCount <= kMaskBudgetBytes;
+    if (!parallel) return;
+    masks.resize(workerCount);
+    for (Mask& mask : masks) {
+        if (mask.bytes.size() != area) mask.bytes.assign(area, 0); // merging leaves them clear
+    }
+}
+
+void LinePool::Submit()
+{
+    if (threads.empty()) StartWorkers();
+    Batch next;
+    {
+        std::unique_lock lock(mutex);
+        progress.wait(lock, [this] { return pending.size() < kPendingPerWorker * workerCount; });
+        pending.push_back(std::move(filling));
+        if (!spare.empty()) {
+            next = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
+    work.notify_one();
+    filling = std::move(next);
+    filling.clear();
+    filling.reserve(kBatchLines);
+    submitted = true;
+}
+
+void LinePool::Flush()
+{
+    if (!target) return;
+    if (submitted) {
+        std::unique_lock lock(mutex);
+        progress.wait(lock, [this] { return pending.empty() && busy == 0; });
+        submitted = false;
+        lock.unlock();
+        MergeMasks();
+    }
+    // Too few to hand over: drawn here.
+    for (const Line& line : filling)
+        dirty = dirty.United(RasterLine(pixels, colour, line.x1, line.y1, line.x2, line.y2));
+    filling.clear();
+    // Forgotten, so that the next line asks for the pixels again: a surface may have moved
+    // them meanwhile, to paint on them itself.
+    LineTarget* const drawn = std::exchange(target, nullptr);
+    if (!dirty.IsEmpty()) drawn->Drawn(std::exchange(dirty, {}));
+}
+
+// Sets the target's pixels wherever a mask is set, one row at a time, and clears the masks.
+void LinePool::MergeMasks()
+{
+    PixelRect all;
+    for (const Mask& mask : masks)
+        all = all.United(mask.dirty);
+    if (all.IsEmpty()) return;
+    const auto width = std::size_t(pixels.width);
+    std::vector<std::uint8_t> row(width);
+    for (int y = all.top; y < all.bottom; ++y) {
+        std::fill(row.begin() + all.left, row.begin() + all.right, 0);
+        for (Mask& mask : masks) {
+            if (y < mask.dirty.top || y >= mask.dirty.bottom) continue;
+            std::uint8_t* const bytes = mask.bytes.data() + std::size_t(y) * width;
+            for (int x = mask.dirty.left; x < mask.dirty.right; ++x)
+                row[std::size_t(x)] |= bytes[x];
+            std::memset(bytes + mask.dirty.left, 0, std::size_t(mask.dirty.right - mask.dirty.left));
+        }
+        std::uint32_t* const out = pixels.pixels + std::ptrdiff_t(y) * pixels.stride;
+        for (int x = all.left; x < all.right; ++x)
+            out[x] = row[std::size_t(x)] ? colour : out[x];
+    }
+    for (Mask& mask : masks)
+        mask.dirty = {};
+    dirty = dirty.United(all);
+}
+
+void LinePool::Release(LineTarget& lineTarget)
+{
+    if (&lineTarget == target) Flush();
+}
+
+void LinePool::SetWorkers(unsigned count)
+{
+    Flush();
+    StopWorkers();
+    workerCount = count;
+}
+
+void LinePool::StartWorkers()
+{
+    for (std::size_t index = 0; index < workerCount; ++index)
+        threads.emplace_back([this, index] { Work(index); });
+}
+
+void LinePool::StopWorkers()
+{
+    {
+        const std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    work.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+    threads.clear();
+    stopping = false;
+}
+
+// Each worker draws the batches it takes into its own mask; the caller reads the masks only
+// once every batch is done.
+void LinePool::Work(std::size_t index)
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        work.wait(lock, [this] { return stopping || !pending.empty(); });
+        if (stopping) return;
+        Batch batch = std::move(pending.front());
+        pending.pop_front();
+        ++busy;
+        Mask& mask = masks[index];
+        lock.unlock();
+        progress.notify_all(); // room for the next batch
+
+        const MaskBuffer buffer { mask.bytes.data(), pixels.width, pixels.height, pixels.width };
+        for (const Line& line : batch)
+            mask.dirty = mask.dirty.United(RasterLine(buffer, 1, line.x1, line.y1, line.x2, line.y2));
+
+        lock.lock();
+        --busy;
+        spare.push_back(std::move(batch));
+        if (pending.empty() && busy == 0) progress.notify_all();
+    }
+}
+
+} // namespace platform::Drawing

@@ -1,0 +1,113 @@
+// Lines drawn on every core against the same lines drawn one at a time: the same pixels, on
+// every target, in every colour, whatever the order of the calls around them.
+#include "platform/LinePool.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using platform::Drawing::LinePool;
+using platform::Drawing::LineTarget;
+using platform::Drawing::PixelBuffer;
+using platform::Drawing::PixelRect;
+using platform::Drawing::RasterLine;
+
+class Surface final : public LineTarget {
+public:
+    Surface(int width, int height)
+        : width(width)
+        , height(height)
+        , pixels(std::size_t(width) * std::size_t(height), 0)
+    {
+    }
+
+    PixelBuffer Pixels() override { return { pixels.data(), width, height, width }; }
+    void Drawn(PixelRect rect) override { reported = reported.United(rect); }
+
+    int width, height;
+    std::vector<std::uint32_t> pixels;
+    PixelRect reported;
+};
+
+struct Call {
+    int surface;
+    std::uint32_t argb;
+    int x1, y1, x2, y2;
+};
+
+// Red lines on the first surface, with another colour or surface between them now and then
+// (rarely enough that batches fill up), at every scale from in-area to the 32-bit extremes.
+std::vector<Call> RandomCalls(unsigned seed, int count)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> perTenThousand(0, 9999);
+    std::uniform_int_distribution<int> near(-100, 800);
+    std::uniform_int_distribution<int> anywhere(INT_MIN, INT_MAX);
+    auto coordinate = [&] { return percent(random) < 5 ? anywhere(random) : near(random); };
+    std::vector<Call> calls;
+    for (int i = 0; i < count; ++i) {
+        const int change = perTenThousand(random);
+        calls.push_back({ change == 0 ? 1 : 0, change == 1 ? 0xff0000ffu : 0xffff0000u,
+            coordinate(), coordinate(), coordinate(), coordinate() });
+    }
+    return calls;
+}
+
+TEST(LinePool, EveryCoreDrawsWhatOneCoreDraws)
+{
+    for (unsigned workers : { 1u, 3u, 8u }) {
+        const std::vector<Call> calls = RandomCalls(workers, 20000);
+        Surface oneCore[] = { { 656, 416 }, { 90, 700 } };
+        Surface everyCore[] = { { 656, 416 }, { 90, 700 } };
+        LinePool pool(workers);
+        for (const Call& call : calls) {
+            RasterLine(oneCore[call.surface].Pixels(), call.argb, call.x1, call.y1, call.x2, call.y2);
+            pool.Draw(everyCore[call.surface], call.argb, call.x1, call.y1, call.x2, call.y2);
+        }
+        pool.Flush();
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(everyCore[s].pixels, oneCore[s].pixels) << workers << " workers, surface " << s;
+            // Every changed pixel lies in what the surface was told.
+            const PixelRect told = everyCore[s].reported;
+            for (int y = 0; y < everyCore[s].height; ++y) {
+                for (int x = 0; x < everyCore[s].width; ++x) {
+                    if (everyCore[s].pixels[std::size_t(y * everyCore[s].width + x)] == 0) continue;
+                    ASSERT_TRUE(x >= told.left && x < told.right && y >= told.top && y < told.bottom)
+                        << "(" << x << ", " << y << ") changed untold";
+                }
+            }
+        }
+    }
+}
+
+TEST(LinePool, ATargetTooLargeForAMaskPerWorkerIsDrawnOnTheCallersThread)
+{
+    Surface large(4000, 3000), expected(4000, 3000);
+    LinePool pool(8);
+    for (const Call& call : RandomCalls(7, 3000)) {
+        pool.Draw(large, 0xffff0000, call.x1 * 5, call.y1 * 4, call.x2 * 5, call.y2 * 4);
+        RasterLine(expected.Pixels(), 0xffff0000, call.x1 * 5, call.y1 * 4, call.x2 * 5, call.y2 * 4);
+    }
+    pool.Flush();
+    EXPECT_EQ(large.pixels, expected.pixels);
+}
+
+TEST(LinePool, ReleaseFlushesTheLinesOfThatTargetOnly)
+{
+    Surface first(64, 64), second(64, 64);
+    LinePool pool(2);
+    for (int i = 0; i < 5000; ++i)
+        pool.Draw(first, 0xffff0000, 0, i % 64, 63, 63 - i % 64);
+    pool.Release(second); // not the pool's target: nothing happens
+    EXPECT_TRUE(first.reported.IsEmpty());
+    pool.Release(first);
+    EXPECT_FALSE(first.reported.IsEmpty());
+    EXPECT_EQ(first.pixels[0], 0xffff0000);
+}
+
+} // namespace
