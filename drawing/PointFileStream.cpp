@@ -1,5 +1,7 @@
 #include "drawing/PointFileStream.h"
 
+#include "platform/LoopTurns.h"
+
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -108,6 +110,8 @@ bool PointFileStream::Refill()
     next = end = buffer.get();
     *end = '\0';
     if (ended) return false;
+    // A long run of whitespace or zeros reads for a while without drawing anything.
+    platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
     ssize_t count;
     do
         count = ::read(descriptor, buffer.get(), chunkSize);

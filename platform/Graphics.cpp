@@ -1,6 +1,7 @@
 #include "platform/Graphics.h"
 
 #include "platform/LinePool.h"
+#include "platform/LoopTurns.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/SurfaceWidget.h"
 
@@ -49,10 +50,12 @@ Graphics::~Graphics()
 void Graphics::DrawLine(const Pen& pen, int x1, int y1, int x2, int y2)
 {
     LinePool::Shared().Draw(*surface, pen.Color().ToArgb(), x1, y1, x2, y2);
+    Threading::OfferLoopTurn();
 }
 
 void Graphics::DrawCurve(const Pen& pen, std::span<const Point> points)
 {
+    Threading::OfferLoopTurn();
     if (points.size() < 2) return;
     LinePool::Shared().Flush(); // the lines before the curve go under it
     const QPainterPath path = CardinalSpline(points, 0.5);

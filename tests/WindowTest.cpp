@@ -202,6 +202,32 @@ TEST(ClickDispatch, ShowsTheBusyCursorAndStopsErrorsAtTheToolkit)
     EXPECT_EQ(button.Size(), Drawing::Size(75, 23)) << "a button's default size";
 }
 
+// A click that reaches a control while a handler runs, made not by the user's input (Qt holds
+// that) but by code, such as an assistive tool's, waits for the handler as the user's would.
+class Nesting {
+public:
+    std::vector<std::string> log;
+    QAbstractButton* other = nullptr;
+    void First(Object*, EventArgs*)
+    {
+        log.push_back("first begins");
+        other->click();
+        log.push_back("first ends");
+    }
+    void Second(Object*, EventArgs*) { log.push_back("second"); }
+};
+
+TEST(ClickDispatch, AClickDuringAHandlerRunsAfterIt)
+{
+    Forms::Button first, second;
+    Nesting nesting;
+    nesting.other = static_cast<QAbstractButton*>(Forms::NativeOf(second).widget.data());
+    first.Click += EventHandler(&nesting, &Nesting::First);
+    second.Click += EventHandler(&nesting, &Nesting::Second);
+    QTest::mouseClick(Forms::NativeOf(first).widget, Qt::LeftButton);
+    EXPECT_EQ(nesting.log, (std::vector<std::string> { "first begins", "first ends", "second" }));
+}
+
 TEST(PictureBox, ShowsItsBackColorUnderWhatIsDrawn)
 {
     Forms::PictureBox box;

@@ -1,11 +1,11 @@
-"""A few lines of Xlib for driving a real program's window: find it, click in it, read its
-pixels, ask it to close. Works on a bare X server, with no window manager."""
+"""A few lines of Xlib for driving a real program's window: find it, click in it, type, read its
+pixels, cover it, ping it, ask it to close. Works on a bare X server, with no window manager."""
 
 import struct
 import time
 import zlib
 
-from Xlib import X, display
+from Xlib import X, XK, display
 from Xlib.ext import xtest
 from Xlib.protocol import event
 
@@ -19,54 +19,110 @@ class Window:
         geometry = self.window.get_geometry()
         return geometry.width, geometry.height
 
+    def _root_position(self, x, y):
+        origin = self.window.translate_coords(self.connection.screen().root, 0, 0)
+        return -origin.x + x, -origin.y + y
+
     def click(self, x, y):
         """A left click at (x, y) of the window's client area."""
-        root = self.connection.screen().root
-        origin = self.window.translate_coords(root, 0, 0)
-        xtest.fake_input(self.connection, X.MotionNotify, x=-origin.x + x, y=-origin.y + y)
+        root_x, root_y = self._root_position(x, y)
+        xtest.fake_input(self.connection, X.MotionNotify, x=root_x, y=root_y)
         xtest.fake_input(self.connection, X.ButtonPress, 1)
         xtest.fake_input(self.connection, X.ButtonRelease, 1)
         self.connection.sync()
 
+    def key(self, name):
+        """A press and release of the key with this keysym name, to the window with the focus."""
+        code = self.connection.keysym_to_keycode(XK.string_to_keysym(name))
+        xtest.fake_input(self.connection, X.KeyPress, code)
+        xtest.fake_input(self.connection, X.KeyRelease, code)
+        self.connection.sync()
+
+    def raw_pixels(self, x, y, width, height):
+        """A rectangle of the client area as bytes, four a pixel: blue, green, red, unused."""
+        return self.window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+
     def pixels(self):
         """The client area as rows of (r, g, b)."""
         width, height = self.size()
-        image = self.window.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF)
-        data = image.data
+        data = self.raw_pixels(0, 0, width, height)
         return [[(data[i + 2], data[i + 1], data[i]) for i in range(row * width * 4, (row + 1) * width * 4, 4)]
                 for row in range(height)]
 
     def request_close(self):
         """What a window frame's close button sends: WM_DELETE_WINDOW, as a client message."""
-        protocols = self.connection.intern_atom("WM_PROTOCOLS")
-        delete = self.connection.intern_atom("WM_DELETE_WINDOW")
-        message = event.ClientMessage(window=self.window, client_type=protocols,
-                                      data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        self._protocol_message(self.connection.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime)
+
+    def ping(self, serial):
+        """A window manager's liveness check, _NET_WM_PING; `serial` stands for its timestamp.
+        The reply comes back to the root window: see Pings."""
+        self._protocol_message(self.connection.intern_atom("_NET_WM_PING"), serial)
+
+    def _protocol_message(self, protocol, timestamp):
+        message = event.ClientMessage(window=self.window, client_type=self.connection.intern_atom("WM_PROTOCOLS"),
+                                      data=(32, [protocol, timestamp, self.window.id, 0, 0]))
         self.window.send_event(message, event_mask=X.NoEventMask)
         # A round trip, so the message has reached the server before anyone disconnects.
         self.connection.sync()
+
+    def cover(self, x, y, width, height, pixel):
+        """Maps a plain window of one colour over part of this one and returns it; destroying it
+        uncovers the part, which the program must then repaint."""
+        root_x, root_y = self._root_position(x, y)
+        screen = self.connection.screen()
+        cover = screen.root.create_window(root_x, root_y, width, height, 0, screen.root_depth,
+                                          background_pixel=pixel, override_redirect=True)
+        cover.map()
+        self.connection.sync()
+        return cover
+
+
+class Pings:
+    """Answers to _NET_WM_PING, read on a connection of their own: what a window manager sees."""
+
+    def __init__(self, display_name):
+        self.connection = display.Display(display_name)
+        root = self.connection.screen().root
+        # Clients answer to the root window, for whoever redirects its children or watches it.
+        root.change_attributes(event_mask=X.StructureNotifyMask)
+        self.connection.sync()
+        self.ping_atom = self.connection.intern_atom("_NET_WM_PING")
+
+    def answered(self):
+        """The serials answered since the last call."""
+        serials = []
+        while self.connection.pending_events():
+            message = self.connection.next_event()
+            if message.type == X.ClientMessage and message.data[1][0] == self.ping_atom:
+                serials.append(message.data[1][1])
+        return serials
+
+    def close(self):
+        self.connection.close()
 
 
 def connect(name):
     return display.Display(name)
 
 
-def find_window(connection, title, timeout=20.0):
-    """The viewable top-level window with this title, waiting for it to appear."""
+def find_window(connection, pid, timeout=20.0):
+    """The viewable top-level window of the process `pid`, waiting for it to appear."""
+    pid_atom = connection.intern_atom("_NET_WM_PID")
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         for child in connection.screen().root.query_tree().children:
             try:
-                if child.get_wm_name() == title and child.get_attributes().map_state == X.IsViewable:
+                owner = child.get_full_property(pid_atom, X.AnyPropertyType)
+                if owner and owner.value[0] == pid and child.get_attributes().map_state == X.IsViewable:
                     return Window(connection, child)
             except Exception:  # the window went while we looked
                 continue
         time.sleep(0.05)
-    raise TimeoutError(f"no window titled {title!r} appeared")
+    raise TimeoutError(f"no window of process {pid} appeared")
 
 
 def save_png(rows, path):
-    """For a person to look at: rows of (r, g, b) as an RGB PNG."""
+    """Rows of (r, g, b) as an RGB PNG."""
     height, width = len(rows), len(rows[0])
     raw = b"".join(b"\x00" + bytes(c for pixel in row for c in pixel) for row in rows)
 
@@ -75,4 +131,4 @@ def save_png(rows, path):
 
     with open(path, "wb") as file:
         file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                   + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+                   + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))

@@ -1,0 +1,141 @@
+"""The built segdraw in a real X server, as a user meets it: started in a folder of its own that
+holds a body.txt, found by its process id, and always ended, whatever a check finds."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import x11
+
+RED = (255, 0, 0)
+AREA_X, AREA_Y, AREA_WIDTH, AREA_HEIGHT = 16, 8, 656, 416
+LOAD_AND_DRAW = (696 + 37, 64 + 16)  # the middle of "nacitaj a kresli"
+QUIT = (696 + 37, 256 + 11)  # the middle of "ukonci", 75 x 23
+DIVISION_BY_ZERO = "segdraw: unhandled error: division by zero"
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+def line_pixels(x1, y1, x2, y2):
+    """The pixels of the midpoint line: along the major axis, the nearest pixel to the ideal
+    line at every step, ties towards the first end point."""
+    dx, dy = x2 - x1, y2 - y1
+    x_major = abs(dx) >= abs(dy)
+    length, rise = (abs(dx), abs(dy)) if x_major else (abs(dy), abs(dx))
+    step_major = (1 if (dx if x_major else dy) >= 0 else -1)
+    step_minor = (1 if (dy if x_major else dx) >= 0 else -1)
+    pixels = set()
+    for k in range(length + 1):
+        minor = (2 * k * rise + length - 1) // (2 * length) if length else 0
+        a, b = k * step_major, minor * step_minor
+        pixels.add((x1 + a, y1 + b) if x_major else (x1 + b, y1 + a))
+    return pixels
+
+
+def red_pixels(rows):
+    return {(x - AREA_X, y - AREA_Y) for y, row in enumerate(rows) for x, pixel in enumerate(row) if pixel == RED}
+
+
+class Program:
+    """Use in a with block: the program ends with it, killed if it has not exited."""
+
+    def __init__(self, segdraw, display_name, body):
+        self.folder = tempfile.TemporaryDirectory(prefix="segdraw-e2e-")
+        with open(os.path.join(self.folder.name, "body.txt"), "wb") as file:
+            file.write(body.encode() if isinstance(body, str) else body)
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+        environment["DISPLAY"] = display_name
+        # A desktop session has one; without it Qt writes a warning of its own to stderr.
+        self.runtime = tempfile.TemporaryDirectory(prefix="segdraw-runtime-")
+        os.chmod(self.runtime.name, 0o700)
+        environment["XDG_RUNTIME_DIR"] = self.runtime.name
+        self.process = subprocess.Popen([segdraw], cwd=self.folder.name, env=environment,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, text=True)
+        self.errors = []  # (time, line) as they come
+        self._reader = threading.Thread(target=self._read_errors, daemon=True)
+        self._reader.start()
+        self.connection = x11.connect(display_name)
+
+    def __enter__(self):
+        try:
+            self.window = x11.find_window(self.connection, self.process.pid)
+            self.wait_until_painted()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exception):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self._reader.join(5)
+        self.connection.close()
+        self.folder.cleanup()
+        self.runtime.cleanup()
+        return False
+
+    def _read_errors(self):
+        for line in self.process.stderr:
+            self.errors.append((time.monotonic(), line.rstrip("\n")))
+
+    def error_lines(self):
+        return [line for _, line in self.errors]
+
+    def wait_until_painted(self, timeout=30.0):
+        """A window can be mapped before its program paints it or handles input: wait until the
+        drawing area stands out from the window and the picture holds still."""
+        deadline = time.monotonic() + timeout
+        previous = None
+        while time.monotonic() < deadline:
+            rows = self.window.pixels()
+            painted = rows[AREA_Y][AREA_X] != rows[AREA_Y - 1][AREA_X - 1]
+            if painted and rows == previous:
+                return
+            previous = rows
+            time.sleep(0.1)
+        raise TimeoutError("the window was never painted")
+
+    def wait_for_red(self, expected, timeout=10.0):
+        """Waits until the drawing area shows the expected red pixels; returns what it shows."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shown = red_pixels(self.window.pixels())
+            if shown == expected or time.monotonic() > deadline:
+                return shown
+            time.sleep(0.05)
+
+    def count_in_area(self, channel, x=0, y=0, width=AREA_WIDTH, height=AREA_HEIGHT):
+        """How many pixels of (part of) the drawing area have 255 in a channel (0 blue, 1 green,
+        2 red), counted fast: the area's background has none in any."""
+        data = bytes(self.window.raw_pixels(AREA_X + x, AREA_Y + y, width, height))
+        return data[channel::4].count(255)
+
+    def exit_code(self, timeout=60.0):
+        code = self.process.wait(timeout)
+        self._reader.join(5)
+        return code
+
+
+def run(scenarios):
+    """window_test-style main: SEGDRAW DISPLAY-FILE SCENARIO [ARGUMENTS...]."""
+    segdraw, display_file, scenario = sys.argv[1:4]
+    with open(display_file) as file:
+        display_name = file.read().strip()
+    try:
+        scenarios[scenario](segdraw, display_name, *sys.argv[4:])
+    except CheckFailed as failure:
+        print("FAILED:", failure)
+        sys.exit(1)
+    print("passed:", scenario)
