@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include <sched.h>
@@ -111,6 +112,7 @@ void LinePool::Flush()
 }
 
 // Sets the target's pixels wherever a mask is set, one row at a time, and clears the masks.
+// Eight mask bytes are taken at a time: the masks of every worker add up to megabytes.
 void LinePool::MergeMasks()
 {
     PixelRect all;
@@ -118,19 +120,34 @@ void LinePool::MergeMasks()
         all = all.United(mask.dirty);
     if (all.IsEmpty()) return;
     const auto width = std::size_t(pixels.width);
-    std::vector<std::uint8_t> row(width);
+    const auto left = std::size_t(all.left) / 8 * 8;
+    const std::size_t words = (std::size_t(all.right) - left + 7) / 8;
+    std::vector<std::uint64_t> row(words + 1);
     for (int y = all.top; y < all.bottom; ++y) {
-        std::fill(row.begin() + all.left, row.begin() + all.right, 0);
+        std::fill(row.begin(), row.end(), 0);
+        const auto rowBytes = std::as_writable_bytes(std::span(row));
         for (Mask& mask : masks) {
             if (y < mask.dirty.top || y >= mask.dirty.bottom) continue;
             std::uint8_t* const bytes = mask.bytes.data() + std::size_t(y) * width;
-            for (int x = mask.dirty.left; x < mask.dirty.right; ++x)
-                row[std::size_t(x)] |= bytes[x];
-            std::memset(bytes + mask.dirty.left, 0, std::size_t(mask.dirty.right - mask.dirty.left));
+            const auto from = std::size_t(mask.dirty.left), to = std::size_t(mask.dirty.right);
+            std::size_t x = from;
+            for (; x < to && (x - left) % 8 != 0; ++x)
+                rowBytes[x - left] |= std::byte(bytes[x]);
+            for (; x + 8 <= to; x += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + x, 8);
+                row[(x - left) / 8] |= word;
+            }
+            for (; x < to; ++x)
+                rowBytes[x - left] |= std::byte(bytes[x]);
+            std::memset(bytes + from, 0, to - from);
         }
         std::uint32_t* const out = pixels.pixels + std::ptrdiff_t(y) * pixels.stride;
-        for (int x = all.left; x < all.right; ++x)
-            out[x] = row[std::size_t(x)] ? colour : out[x];
+        for (std::size_t w = 0; w < words; ++w) {
+            if (row[w] == 0) continue;
+            for (std::size_t x = left + 8 * w; x < std::min(left + 8 * w + 8, width); ++x)
+                if (rowBytes[x - left] != std::byte(0)) out[x] = colour;
+        }
     }
     for (Mask& mask : masks)
         mask.dirty = {};
