@@ -1,6 +1,6 @@
 // One press of "nacitaj a kresli" as a whole process, for timing beside other programs: the real
 // operation on an offscreen 656 x 416 drawing area in the current folder, then the area as it
-// would show (background and lines) saved as a PNG. Reports its peak memory.
+// would show (background and lines) saved as a PNG.
 //   segdraw_press OUTPUT.png
 #include "drawing/LoadAndDraw.h"
 #include "platform/qt/NativeControl.h"
@@ -16,8 +16,6 @@
 #include <cstdlib>
 #include <exception>
 
-#include <sys/resource.h>
-
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -25,8 +23,8 @@ int main(int argc, char** argv)
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
-    int toolkitArgc = 1;
-    QApplication application(toolkitArgc, argv);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
 
     platform::Forms::PictureBox area;
     area.Size({ 656, 416 });
@@ -40,10 +38,5 @@ int main(int argc, char** argv)
     QImage shown(drawn.size(), QImage::Format_RGB32);
     shown.fill(platform::ToQt(platform::Drawing::SystemColors::ActiveCaptionText()));
     QPainter(&shown).drawImage(0, 0, drawn);
-    if (!shown.save(argv[1], "PNG", /*quality: fastest*/ 100)) return 1;
-
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak RSS: %ld KiB\n", usage.ru_maxrss);
-    return 0;
+    return shown.save(argv[1], "PNG", /*quality: fastest*/ 100) ? 0 : 1;
 }

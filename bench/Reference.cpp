@@ -1,6 +1,6 @@
 // The floor to measure against: as little as a program can do for the same picture. Maps the
 // file, parses it with from_chars, draws the N segments with the same rasteriser, and writes a
-// PPM. No window toolkit, no second pass, no text-mode rules.
+// PPM. No Qt, no second pass, no text-mode rules.
 //   segdraw_reference BODY.txt OUTPUT.ppm
 #include "platform/LineRaster.h"
 

@@ -1,0 +1,160 @@
+// The floor on every core: Reference.cpp's work spread over all cores, as little as a program
+// can do for the same picture with them. Maps the file, cuts it into one slice a core at
+// whitespace, counts each slice's tokens (in parallel) to know which record each token belongs
+// to, then parses each slice with from_chars and draws its whole records with the same
+// rasteriser into a byte mask of its own (in parallel). The few records cut by a slice's edge
+// are drawn afterwards, then the masks are merged and a PPM written. No Qt, no
+// second pass, no text-mode rules.
+//   segdraw_parallel_reference BODY.txt OUTPUT.ppm
+#include "platform/LineRaster.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWidth = 656, kHeight = 416;
+
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+struct Slice {
+    const char* begin;
+    const char* end;
+    std::int64_t firstToken = 0; // index in the file of the slice's first token
+    // The records cut by the slice's edges: the values before its first record begins, and
+    // those of the record it leaves unfinished.
+    std::vector<std::int32_t> head, tail;
+    bool beginsARecord = false;
+    std::vector<std::uint8_t> mask;
+};
+
+std::int64_t CountTokens(const char* p, const char* end)
+{
+    std::int64_t count = 0;
+    bool inToken = false;
+    for (; p < end; ++p) {
+        const bool space = IsSpace(*p);
+        count += !space && !inToken;
+        inToken = !space;
+    }
+    return count;
+}
+
+// Parses the slice's tokens; token t (from 1) is field (t - 1) % 4 of record (t - 1) / 4.
+void DrawSlice(Slice& slice, std::int64_t lastToken)
+{
+    slice.mask.assign(std::size_t(kWidth) * kHeight, 0);
+    const platform::Drawing::MaskBuffer mask { slice.mask.data(), kWidth, kHeight, kWidth };
+    std::int32_t record[4];
+    int filled = 0;
+    std::int64_t token = slice.firstToken;
+    for (const char* p = slice.begin; p < slice.end && token <= lastToken;) {
+        while (p < slice.end && IsSpace(*p))
+            ++p;
+        if (p == slice.end) break;
+        if (*p == '+') ++p;
+        std::int32_t value = 0;
+        p = std::from_chars(p, slice.end, value).ptr;
+        if (token > 0) {
+            const int field = int((token - 1) % 4);
+            if (field == 0) slice.beginsARecord = true;
+            if (!slice.beginsARecord) {
+                slice.head.push_back(value);
+            } else {
+                record[field] = value;
+                filled = field + 1;
+                if (filled == 4) {
+                    platform::Drawing::RasterLine(mask, 1, record[0], record[1], record[2], record[3]);
+                    filled = 0;
+                }
+            }
+        }
+        ++token;
+    }
+    slice.tail.assign(record, record + filled);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) return 2;
+    const int descriptor = open(argv[1], O_RDONLY);
+    struct stat status { };
+    if (descriptor < 0 || fstat(descriptor, &status) != 0) return 1;
+    const auto size = std::size_t(status.st_size);
+    const char* const data = static_cast<const char*>(
+        size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0) : nullptr);
+    const char* const end = data + size;
+
+    std::int32_t count = 0;
+    const char* p = data;
+    while (p < end && IsSpace(*p))
+        ++p;
+    std::from_chars(p, end, count);
+    const std::int64_t lastToken = 4 * std::int64_t(count);
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<Slice> slices(cores);
+    const char* cut = data;
+    for (unsigned i = 0; i < cores; ++i) {
+        const char* next = i + 1 == cores ? end : data + size * (i + 1) / cores;
+        while (next < end && !IsSpace(*next))
+            ++next;
+        slices[i].begin = cut;
+        slices[i].end = std::max(cut, next);
+        cut = slices[i].end;
+    }
+    auto inParallel = [&](auto work) {
+        std::vector<std::thread> threads;
+        for (Slice& slice : slices)
+            threads.emplace_back([&work, &slice] { work(slice); });
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    inParallel([&](Slice& slice) { slice.firstToken = CountTokens(slice.begin, slice.end); });
+    for (std::int64_t total = 0; Slice & slice : slices)
+        total += std::exchange(slice.firstToken, total);
+    inParallel([&](Slice& slice) { DrawSlice(slice, lastToken); });
+
+    // The records cut by the slices' edges, joined in file order.
+    std::vector<std::uint8_t>& merged = slices[0].mask;
+    const platform::Drawing::MaskBuffer mask { merged.data(), kWidth, kHeight, kWidth };
+    std::vector<std::int32_t> pieces;
+    for (const Slice& slice : slices) {
+        pieces.insert(pieces.end(), slice.head.begin(), slice.head.end());
+        if (!slice.beginsARecord) continue;
+        if (pieces.size() == 4)
+            platform::Drawing::RasterLine(mask, 1, pieces[0], pieces[1], pieces[2], pieces[3]);
+        pieces = slice.tail;
+    }
+    if (pieces.size() == 4)
+        platform::Drawing::RasterLine(mask, 1, pieces[0], pieces[1], pieces[2], pieces[3]);
+    for (std::size_t s = 1; s < slices.size(); ++s)
+        for (std::size_t i = 0; i < merged.size(); ++i)
+            merged[i] |= slices[s].mask[i];
+
+    std::FILE* out = std::fopen(argv[2], "wb");
+    if (!out) return 1;
+    std::fprintf(out, "P6\n%d %d\n255\n", kWidth, kHeight);
+    std::vector<unsigned char> row(std::size_t(kWidth) * 3);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            row[3 * std::size_t(x)] = merged[std::size_t(y) * kWidth + x] ? 255 : 0;
+        std::fwrite(row.data(), 1, row.size(), out);
+    }
+    return std::fclose(out) == 0 ? 0 : 1;
+}
