@@ -1,7 +1,7 @@
-// The line rasteriser, pixel by pixel against the model of the ideal line, on small buffers
-// with a guard band around them that must stay untouched.
+// The line rasteriser, pixel by pixel against the model of the ideal line, on buffers with a
+// guard band around them that must stay untouched.
 #include "platform/LineRaster.h"
-#include "tests/support/IdealLine.h"
+#include "tests/support/RasterCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -12,68 +12,15 @@
 
 namespace {
 
-using platform::Drawing::PixelBuffer;
 using platform::Drawing::PixelRect;
-using platform::Drawing::RasterLine;
+using testing_support::Canvas;
+using testing_support::Line;
 
-constexpr std::uint32_t kInk = 0xffff0000;
-constexpr int kGuard = 3; // pixels around the buffer, in the same allocation
-
-struct Line {
-    int x1, y1, x2, y2;
-};
-
-class Canvas {
-public:
-    Canvas(int width, int height)
-        : width(width)
-        , height(height)
-        , stride(width + 2 * kGuard)
-        , memory(std::size_t(stride) * std::size_t(height + 2 * kGuard), 0)
-    {
-    }
-
-    PixelRect Draw(Line line)
-    {
-        PixelBuffer buffer { memory.data() + kGuard * stride + kGuard, width, height, stride };
-        return RasterLine(buffer, kInk, line.x1, line.y1, line.x2, line.y2);
-    }
-
-    // Whether (x, y), which may lie in the guard band, has been set.
-    bool Inked(int x, int y) const
-    {
-        return memory[std::size_t((y + kGuard) * stride + x + kGuard)] == kInk;
-    }
-
-    // Checks every pixel of the buffer and of its guard band against the model.
-    void ExpectMatchesModel(Line line, PixelRect drawn) const
-    {
-        PixelRect expectedBounds;
-        for (int y = -kGuard; y < height + kGuard; ++y) {
-            for (int x = -kGuard; x < width + kGuard; ++x) {
-                const bool inside = x >= 0 && y >= 0 && x < width && y < height;
-                const bool expected = inside
-                    && testing_support::OnIdealLine(x, y, line.x1, line.y1, line.x2, line.y2);
-                if (expected) expectedBounds = expectedBounds.United({ x, y, x + 1, y + 1 });
-                ASSERT_EQ(Inked(x, y), expected)
-                    << "pixel (" << x << ", " << y << ") of line (" << line.x1 << ", " << line.y1
-                    << ") to (" << line.x2 << ", " << line.y2 << ")";
-            }
-        }
-        EXPECT_EQ(drawn.IsEmpty(), expectedBounds.IsEmpty());
-        if (!expectedBounds.IsEmpty()) {
-            EXPECT_EQ(drawn.left, expectedBounds.left);
-            EXPECT_EQ(drawn.top, expectedBounds.top);
-            EXPECT_EQ(drawn.right, expectedBounds.right);
-            EXPECT_EQ(drawn.bottom, expectedBounds.bottom);
-        }
-    }
-
-private:
-    int width, height;
-    std::ptrdiff_t stride;
-    std::vector<std::uint32_t> memory;
-};
+void ExpectMatchesModel(Canvas& canvas, Line line)
+{
+    const std::optional<std::string> mismatch = canvas.Mismatch(line, canvas.Draw(line));
+    ASSERT_FALSE(mismatch) << *mismatch;
+}
 
 std::string Picture(const Canvas& canvas, int width, int height)
 {
@@ -133,7 +80,7 @@ TEST(LineRaster, FarOutLinesLeaveExactlyTheirVisiblePixels)
     };
     for (const Line& line : lines) {
         Canvas canvas(40, 30);
-        canvas.ExpectMatchesModel(line, canvas.Draw(line));
+        ExpectMatchesModel(canvas, line);
     }
 }
 
@@ -156,7 +103,38 @@ TEST(LineRaster, RandomLinesAnywhereIn32BitsMatchTheModel)
     for (int i = 0; i < 2000; ++i) {
         const Line line { coordinate(), coordinate(), coordinate(), coordinate() };
         Canvas canvas(40, 30);
-        canvas.ExpectMatchesModel(line, canvas.Draw(line));
+        ExpectMatchesModel(canvas, line);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A visible part longer than one span of steps, each span seeded on its own: long thin
+// surfaces, lines steep and shallow, near ties, end points near the 32-bit limits.
+TEST(LineRaster, LinesAcrossManySpansMatchTheModel)
+{
+    const struct {
+        int width, height;
+        Line line;
+    } cases[] = {
+        { 3000, 4, { 0, 0, 2999, 3 } }, // shallow, corner to corner
+        { 3000, 4, { 2999, 0, 0, 3 } },
+        { 3000, 4, { -5, 1, 5000, 2 } }, // a tie every 2502 steps
+        { 3000, 4, { 0, 0, 2998, 2 } }, // exact ties at a third and two thirds
+        { 3000, 4, { INT_MIN, 0, INT_MAX, 3 } },
+        { 3000, 4, { INT_MAX, 3, INT_MIN, 0 } },
+        { 3000, 4, { -2147483000, 2, 2147483000, 2 } },
+        { 3000, 4, { 2999, -2147483648, 0, 2147483647 } }, // steep: few visible pixels
+        { 4, 3000, { 0, 0, 3, 2999 } }, // steep, corner to corner
+        { 4, 3000, { 3, 2999, 0, 0 } },
+        { 4, 3000, { 1, -5, 2, 5000 } },
+        { 4, 3000, { 0, INT_MIN, 3, INT_MAX } },
+        { 4, 3000, { 2, 2147483647, 2, -2147483648 } },
+        { 3000, 3000, { 0, 0, 2999, 2999 } },
+        { 3000, 3000, { 0, 2999, 2999, 1 } },
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(c.width, c.height);
+        ExpectMatchesModel(canvas, c.line);
         if (HasFatalFailure()) return;
     }
 }
