@@ -8,15 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
-#include <csignal>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -48,38 +46,42 @@ void PressSurvivingDivisionByZero(PictureBox& area)
     }
 }
 
-// Rewrites the point file in every way another program might, over and over: whole, truncated
-// at any byte, appended to, and replaced by another file. Every token in every version is a
-// single digit but the counts, whose digits are alike, so any bytes a press reads give end
-// points within [0, 9].
-pid_t StartMeddler(const fs::path& folder)
-{
-    const pid_t child = fork();
-    if (child != 0) return child;
-    const std::string path = (folder / "body.txt").string();
-    const std::string replacement = (folder / "next.txt").string();
-    std::string records;
-    for (int i = 0; i < 20000; ++i)
-        records += "1 2 3 4\n5 6 7 8\n";
-    for (unsigned round = 0;; ++round) {
-        std::ofstream(path, std::ios::trunc) << "999999\n" << records;
-        truncate(path.c_str(), off_t(round * 7919 % records.size()));
-        std::ofstream(path, std::ios::app) << "\n9 9 0 0\n" << records;
-        std::ofstream(replacement, std::ios::trunc) << "888888 " << records;
-        std::rename(replacement.c_str(), path.c_str());
-    }
-}
-
-// Ends the process when the test ends, however it ends.
-struct ChildProcess {
-    pid_t id;
-    ~ChildProcess()
+// Rewrites the point file in every way another program might, over and over, on a thread of
+// its own until it goes: whole, truncated at any byte, appended to, and replaced by another
+// file. Every token in every version is a single digit but the counts, whose digits are alike,
+// so any bytes a press reads give end points within [0, 9].
+class Meddler {
+public:
+    explicit Meddler(const fs::path& folder)
+        : thread([this, folder] { Meddle(folder); })
     {
-        if (id > 0) {
-            kill(id, SIGKILL);
-            waitpid(id, nullptr, 0);
+    }
+    ~Meddler()
+    {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    void Meddle(const fs::path& folder)
+    {
+        const std::string path = (folder / "body.txt").string();
+        const std::string replacement = (folder / "next.txt").string();
+        std::string records;
+        for (int i = 0; i < 20000; ++i)
+            records += "1 2 3 4\n5 6 7 8\n";
+        std::error_code ignored; // a press may hold the file open: never mind
+        for (unsigned round = 0; !stop; ++round) {
+            std::ofstream(path, std::ios::trunc) << "999999\n" << records;
+            fs::resize_file(path, round * 7919 % records.size(), ignored);
+            std::ofstream(path, std::ios::app) << "\n9 9 0 0\n" << records;
+            std::ofstream(replacement, std::ios::trunc) << "888888 " << records;
+            fs::rename(replacement, path, ignored);
         }
     }
+
+    std::atomic<bool> stop = false;
+    std::thread thread;
 };
 
 TEST(FileFaults, AFileChangedWhilePressesReadItDrawsOnlyWhatItHeld)
@@ -88,8 +90,7 @@ TEST(FileFaults, AFileChangedWhilePressesReadItDrawsOnlyWhatItHeld)
     PictureBox area;
     area.Size({ 656, 416 });
     {
-        const ChildProcess meddler { StartMeddler(folder.Path()) };
-        ASSERT_GT(meddler.id, 0);
+        const Meddler meddler(folder.Path());
         for (int press = 0; press < 200; ++press)
             PressSurvivingDivisionByZero(area);
     }
@@ -116,6 +117,9 @@ TEST(FileFaults, EndlessDevicesEndTheReadingAtTheirFirstBadByte)
         PressSurvivingDivisionByZero(area);
         if (std::string(device) == "/dev/zero") {
             EXPECT_EQ(StrayPixels(SurfaceOf(area), 0, 0), 0) << "a NUL byte is no number";
+        } else {
+            // Random bytes may read as numbers, so lines may land anywhere; but only red ones.
+            EXPECT_EQ(StrayPixels(SurfaceOf(area), 656, 416), 0) << device;
         }
     }
 }

@@ -121,7 +121,9 @@ TEST(LoadAndDraw, PressesAddToWhatIsThere)
 }
 
 // The operation's shortcuts (stopping loops whose remaining iterations change nothing) against
-// the plain loops, on a narrow area so that the second pass runs past its right edge.
+// the plain loops, on a narrow area so that the second pass runs past its right edge. Its
+// one-point curves draw nothing, so the second pass shows only in whether the press raises;
+// the segment loop's shortcut shows in the pixels too.
 TEST(LoadAndDraw, MatchesThePlainLoops)
 {
     std::mt19937 random(7);

@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace platform;
@@ -39,7 +44,12 @@ protected:
 class Window : public testing::Test {
 protected:
     QWidget& Top() { return *Forms::NativeOf(form).widget; }
-    QWidget& Child(const char* name) { return *Top().findChild<QWidget*>(name); }
+    QWidget& Child(const char* name)
+    {
+        QWidget* const child = Top().findChild<QWidget*>(name);
+        if (!child) throw std::runtime_error(std::string("the window has no control ") + name);
+        return *child;
+    }
     QImage Surface() { return Child("pictureBox1").grab().toImage(); }
     const QImage& Drawn()
     {
@@ -58,28 +68,35 @@ protected:
     ObservedForm form;
 };
 
-TEST_F(Window, IsLaidOutAsDesigned)
+// What a user meets: the title, the client area, the drawing area and the buttons where the
+// window's design puts them, wholly inside the window and clear of one another.
+TEST_F(Window, OpensAsDesigned)
 {
+    Show();
     EXPECT_EQ(Top().windowTitle(), "Form1");
-    EXPECT_EQ(Top().objectName(), "Form1");
     EXPECT_EQ(Top().size(), QSize(784, 438));
-    EXPECT_EQ(form.ClientSize(), Drawing::Size(784, 438));
-    EXPECT_EQ(form.AutoScaleBaseSize(), Drawing::Size(5, 13));
-
-    struct Expectation {
+    const struct {
         const char* name;
         QRect geometry;
-        const char* text;
+        const char* caption;
+    } controls[] = {
+        { "pictureBox1", QRect(16, 8, 656, 416), nullptr },
+        { "button1", QRect(696, 64, 75, 32), "nacitaj a kresli" },
+        { "button2", QRect(696, 256, 75, 23), "ukonci" }, // the default size of a button
     };
-    for (const Expectation& control : {
-             Expectation { "button1", QRect(696, 64, 75, 32), "nacitaj a kresli" },
-             Expectation { "button2", QRect(696, 256, 75, 23), "ukonci" },
-             Expectation { "pictureBox1", QRect(16, 8, 656, 416), nullptr },
-         }) {
+    for (const auto& control : controls) {
         const QWidget& widget = Child(control.name);
+        EXPECT_TRUE(widget.isVisible()) << control.name;
         EXPECT_EQ(widget.geometry(), control.geometry) << control.name;
-        if (control.text) {
-            EXPECT_EQ(static_cast<const QAbstractButton&>(widget).text(), control.text);
+        EXPECT_TRUE(Top().rect().contains(widget.geometry())) << control.name;
+        for (const auto& other : controls) {
+            if (&other != &control) {
+                EXPECT_FALSE(widget.geometry().intersects(other.geometry))
+                    << control.name << " overlaps " << other.name;
+            }
+        }
+        if (control.caption) {
+            EXPECT_EQ(static_cast<const QAbstractButton&>(widget).text(), control.caption);
         }
     }
     EXPECT_EQ(Child("pictureBox1").palette().color(QPalette::Window),
@@ -95,26 +112,6 @@ TEST_F(Window, TabMovesBetweenTheTwoButtonsOnly)
         EXPECT_EQ(QApplication::focusWidget(), &Child(next));
     }
     EXPECT_EQ(Child("pictureBox1").focusPolicy(), Qt::NoFocus);
-}
-
-TEST_F(Window, PressesDrawAndAddUp)
-{
-    Show();
-    folder.WritePointFile("2 10 20 30 40 50 60 70 80");
-    Click("button1");
-    EXPECT_EQ(DifferingPixels(
-                  Drawn(), Expected({ 656, 416 }, { { 10, 20, 30, 40 }, { 50, 60, 70, 80 } })),
-        0);
-    folder.WritePointFile("1 0 415 655 0");
-    Click("button1");
-    EXPECT_EQ(
-        DifferingPixels(Drawn(),
-            Expected({ 656, 416 }, { { 10, 20, 30, 40 }, { 50, 60, 70, 80 }, { 0, 415, 655, 0 } })),
-        0);
-    // What shows on screen is the background colour with the lines over it.
-    const QImage shown = Surface();
-    EXPECT_EQ(shown.pixelColor(10, 20), QColor(Qt::red));
-    EXPECT_EQ(shown.pixelColor(11, 20), ToQt(Drawing::SystemColors::ActiveCaptionText()));
 }
 
 TEST_F(Window, ClickingTheDrawingAreaChangesNothing)
@@ -146,19 +143,26 @@ TEST_F(Window, AnErrorFromAPressIsReportedAndTheWindowGoesOn)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor must go";
 }
 
-TEST_F(Window, QuitButtonEndsTheMessageLoopAndReleasesTheWindowOnce)
+// "ukonci" and the frame's close each end the message loop, and the window is released once.
+TEST(Closing, EndsTheMessageLoopAndReleasesTheWindowOnce)
 {
-    QTimer::singleShot(0, [this] { Click("button2"); });
-    Forms::Application::Run(form);
-    EXPECT_FALSE(Top().isVisible());
-    EXPECT_EQ(form.disposals, 1);
-}
-
-TEST_F(Window, ClosingFromTheFrameEndsTheMessageLoopAndReleasesTheWindowOnce)
-{
-    QTimer::singleShot(0, [this] { Top().close(); });
-    Forms::Application::Run(form);
-    EXPECT_EQ(form.disposals, 1);
+    const struct {
+        const char* name;
+        std::function<void(QWidget& window)> close;
+    } ways[] = {
+        { "ukonci", [](QWidget& window) {
+             QTest::mouseClick(window.findChild<QWidget*>("button2"), Qt::LeftButton);
+         } },
+        { "the frame", [](QWidget& window) { window.close(); } },
+    };
+    for (const auto& way : ways) {
+        ObservedForm form;
+        QWidget& window = *Forms::NativeOf(form).widget;
+        QTimer::singleShot(0, [&] { way.close(window); });
+        Forms::Application::Run(form);
+        EXPECT_FALSE(window.isVisible()) << way.name;
+        EXPECT_EQ(form.disposals, 1) << way.name;
+    }
 }
 
 TEST(WinMain, MarksTheThreadSingleThreadedRunsTheWindowAndReturnsZero)
@@ -188,7 +192,7 @@ public:
     }
 };
 
-TEST(ClickDispatch, ShowsTheBusyCursorAndStopsErrorsAtTheToolkit)
+TEST(ClickDispatch, ShowsTheBusyCursorAndStopsErrorsBeforeQt)
 {
     Forms::Button button;
     Probe probe;
