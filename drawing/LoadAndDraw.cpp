@@ -54,6 +54,8 @@ void InnerStep(Values& v)
 {
     v.y1 = v.y2;
     v.slope = Divide(WrappingSubtract(v.y2, v.y1), WrappingSubtract(v.x2, v.x1));
+    // Never taken, since the slope is 0. It stays because it is the step's own rule for a
+    // slope, which a change to the line above would bring into play; it costs one comparison.
     if (v.slope != 0) {
         const std::int32_t inverse = Divide(1, v.slope);
         v.startX = WrappingSubtract(

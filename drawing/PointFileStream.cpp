@@ -16,7 +16,7 @@ namespace drawing {
 
 namespace {
 
-constexpr char kEndOfText = 0x1A; // Ctrl-Z: nothing after it is data
+constexpr char kCtrlZ = 0x1A; // nothing after it is data
 // The sentinel, and room for loading eight bytes from anywhere up to it.
 constexpr std::size_t kPadding = 16;
 
@@ -122,7 +122,7 @@ bool PointFileStream::Refill()
         return false;
     }
     end = next + count;
-    if (void* stop = std::memchr(next, kEndOfText, std::size_t(count))) {
+    if (void* stop = std::memchr(next, kCtrlZ, std::size_t(count))) {
         end = static_cast<char*>(stop);
         ended = true;
     }

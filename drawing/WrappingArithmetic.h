@@ -1,6 +1,6 @@
 #pragma once
-// 32-bit two's-complement arithmetic that wraps on overflow, as the program's integers always
-// have, and integer division that raises an error on a zero divisor instead of trapping.
+// The operation's 32-bit two's-complement arithmetic, which wraps on overflow, and integer
+// division that raises an error on a zero divisor instead of trapping.
 
 #include <cstdint>
 #include <limits>

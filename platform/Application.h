@@ -1,5 +1,5 @@
 #pragma once
-// Stand-in for the window toolkit's application: the message loop. Nothing else.
+// Our forms layer's application: the message loop, run by Qt. Nothing else.
 
 #include "platform/Form.h"
 

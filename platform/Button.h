@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the window toolkit's push button: 75 x 23 pixels unless sized, its caption
-// centred and wrapped at spaces when wider than the button. Nothing else.
+// Our forms layer's push button, over Qt's: 75 x 23 pixels unless sized, its caption centred
+// and wrapped at spaces when wider than the button. Nothing else.
 
 #include "platform/Control.h"
 

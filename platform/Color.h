@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the drawing library's colour value: four 8-bit channels, and the one named
-// colour the program uses. Nothing else.
+// Our graphics layer's colour value: four 8-bit channels, and the one named colour the program
+// uses. Nothing else.
 
 #include <cstdint>
 

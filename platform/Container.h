@@ -1,7 +1,6 @@
 #pragma once
-// Stand-in for the component model's container, which holds a form's non-visual components
-// and releases them with the form. The program has no such component, so there is no way to
-// add one. Nothing else.
+// Our component container, which holds a form's non-visual components and releases them with
+// the form. The program has no such component, so there is no way to add one. Nothing else.
 
 namespace platform::ComponentModel {
 

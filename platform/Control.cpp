@@ -78,18 +78,13 @@ Drawing::Graphics Control::CreateGraphics()
     return native->surface->CreateGraphics();
 }
 
-Drawing::Point Control::Location() const
-{
-    return FromQt(native->widget->pos());
-}
 void Control::Location(Drawing::Point location)
 {
     native->widget->move(ToQt(location));
 }
 
-void Control::Name(std::string newName)
+void Control::Name(std::string name)
 {
-    name = std::move(newName);
     native->widget->setObjectName(QString::fromStdString(name));
 }
 
@@ -113,9 +108,8 @@ void Control::TabStop(bool stop)
     ApplyFocusPolicy();
 }
 
-void Control::Text(std::string newText)
+void Control::Text(std::string text)
 {
-    text = std::move(newText);
     if (native->showText) native->showText(text);
 }
 

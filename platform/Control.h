@@ -1,5 +1,5 @@
 #pragma once
-// Stand-in for the window toolkit's control: the common properties the program sets, a click
+// Our forms layer's control, over a Qt widget: the common properties the program sets, a click
 // event, and a drawing context on the control. Nothing else.
 
 #include "platform/Color.h"
@@ -26,9 +26,7 @@ public:
     // Draws on the control's own surface; only controls that have one (PictureBox) can.
     Drawing::Graphics CreateGraphics();
 
-    Drawing::Point Location() const;
     void Location(Drawing::Point location);
-    const std::string& Name() const { return name; }
     void Name(std::string name);
     Drawing::Size Size() const;
     void Size(Drawing::Size size);
@@ -36,18 +34,17 @@ public:
     void TabIndex(int index);
     bool TabStop() const { return tabStop; }
     void TabStop(bool stop);
-    const std::string& Text() const { return text; }
     void Text(std::string text);
     Drawing::Color BackColor() const;
     void BackColor(Drawing::Color color);
 
-    // What the control is made of in the toolkit; for the layer and for tests that look inside.
+    // What the control is made of in Qt; for the layer and for tests that look inside.
     friend NativeControl& NativeOf(const Control& control) { return *control.native; }
 
 protected:
     explicit Control(std::unique_ptr<NativeControl> native);
 
-    // Raises Click where the toolkit calls in. An error that escapes the handlers is reported on
+    // Raises Click where Qt calls in. An error that escapes the handlers is reported on
     // standard error and goes no further: the window goes on.
     void DispatchClick() noexcept;
 
@@ -57,8 +54,6 @@ private:
 
     std::unique_ptr<NativeControl> native;
     ControlCollection* container = nullptr;
-    std::string name;
-    std::string text;
     int tabIndex = 0;
     bool tabStop = true;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the toolkit's collection of a window's controls: adding places a control in the
-// window, and the Tab key visits the tab stops in TabIndex order. Nothing else.
+// The collection of a form's controls: adding places a control in the window, and the Tab key
+// visits the tab stops in TabIndex order. Nothing else.
 
 #include <vector>
 

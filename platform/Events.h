@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the runtime's event model: an event to which member functions subscribe, and
-// handlers that take the sending object and the event's arguments. Nothing else.
+// The layer's event model: an event to which member functions subscribe, and handlers that take
+// the sending object and the event's arguments. Nothing else.
 
 #include <functional>
 #include <utility>

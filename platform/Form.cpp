@@ -57,10 +57,6 @@ Form::Form()
 
 Form::~Form() = default;
 
-Drawing::Size Form::ClientSize() const
-{
-    return FromQt(NativeOf(*this).widget->size());
-}
 void Form::ClientSize(Drawing::Size size)
 {
     NativeOf(*this).widget->resize(ToQt(size));

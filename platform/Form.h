@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the window toolkit's form: a top-level window with a client area of a given size,
-// a title (its Text), the controls placed in it, and closing. Nothing else: the layout is
+// Our forms layer's form, over a top-level Qt widget: a window with a client area of a given
+// size, a title (its Text), the controls placed in it, and closing. Nothing else: the layout is
 // fixed, so suspending and resuming the layout logic only brackets the set-up.
 
 #include "platform/Control.h"
@@ -21,11 +21,10 @@ public:
 
     ControlCollection& Controls() { return *controls; }
 
-    Drawing::Size ClientSize() const;
     void ClientSize(Drawing::Size size);
-    // The font metrics the layout was made for. Kept as given: the layout is not rescaled.
-    Drawing::Size AutoScaleBaseSize() const { return autoScaleBaseSize; }
-    void AutoScaleBaseSize(Drawing::Size size) { autoScaleBaseSize = size; }
+    // The font metrics the layout was made for. The layout is not rescaled to the desktop's
+    // fonts, so they change nothing.
+    void AutoScaleBaseSize(Drawing::Size /*size*/) { }
 
     // Closes the window, as its frame's close does: the message loop that runs it ends.
     void Close();
@@ -44,7 +43,6 @@ private:
 
     std::unique_ptr<ControlCollection> controls;
     std::function<void()> onClosed;
-    Drawing::Size autoScaleBaseSize;
     bool disposed = false;
 };
 

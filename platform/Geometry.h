@@ -1,5 +1,5 @@
 #pragma once
-// Stand-in for the drawing library's point and size values, in pixels. Nothing else.
+// Our graphics layer's point and size values, in pixels. Nothing else.
 
 namespace platform::Drawing {
 

@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in for the drawing library's drawing context on a control: straight lines and curves
-// in a pen's colour, in the control's own pixels (origin top-left, y down), with no
-// transformation. Nothing else.
+// Our graphics layer's drawing context on a control: straight lines and curves in a pen's
+// colour, in the control's own pixels (origin top-left, y down), with no transformation.
+// Nothing else.
 
 #include "platform/Geometry.h"
 #include "platform/Pen.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the drawing library's pen: a colour and the default width of one pixel, opaque
-// and without antialiasing. Nothing else.
+// Our graphics layer's pen: a colour and the default width of one pixel, opaque and without
+// antialiasing. Nothing else.
 
 #include "platform/Color.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the window toolkit's picture box: a control that can be drawn on. What is drawn
-// stays on its surface until the control goes. Nothing else.
+// Our forms layer's picture box: a control that can be drawn on. What is drawn stays on its
+// surface until the control goes. Nothing else.
 
 #include "platform/Control.h"
 

@@ -1,5 +1,5 @@
-// The process's start-up: brings the toolkit up and calls WinMain, whose result is the exit
-// code. The program takes no arguments: the toolkit gets the program's name alone.
+// The process's start-up: brings Qt up and calls WinMain, whose result is the exit code. The
+// program takes no arguments: Qt gets the program's name alone.
 #include "platform/WinMain.h"
 
 #include <QApplication>
@@ -24,9 +24,9 @@ QIcon ApplicationIcon()
 int main(int argc, char** argv)
 {
     char name[] = "segdraw";
-    char* toolkitArguments[] = { argc > 0 && argv[0] ? argv[0] : name, nullptr };
-    int toolkitArgumentCount = 1;
-    QApplication application(toolkitArgumentCount, toolkitArguments);
+    char* qtArguments[] = { argc > 0 && argv[0] ? argv[0] : name, nullptr };
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, qtArguments);
     QApplication::setApplicationName(name);
     QGuiApplication::setDesktopFileName(kApplicationId);
     QApplication::setWindowIcon(ApplicationIcon());

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the drawing library's system colours: the one the program uses, taken from the
-// desktop's palette as Qt reports it, so that it follows the desktop's theme. Nothing else.
+// Our graphics layer's system colours: the one the program uses, taken from the desktop's
+// palette as Qt reports it, so that it follows the desktop's theme. Nothing else.
 
 #include "platform/Color.h"
 

@@ -1,11 +1,11 @@
 #pragma once
-// Stand-in for the runtime's thread apartment setting. Qt's widgets run on the thread that
-// made the application, one thread alone, which is what a single-threaded apartment promises;
-// the setting is kept, per thread, for whoever asks. Nothing else.
+// The thread apartment setting. Qt's widgets run on the thread that made the application, one
+// thread alone, which is what a single-threaded apartment promises; the setting is kept, per
+// thread, for whoever asks. Nothing else.
 
 namespace platform::Threading {
 
-enum class ApartmentState { STA = 0, MTA = 1, Unknown = 2 };
+enum class ApartmentState { STA = 0, Unknown = 2 };
 
 class Thread {
 public:

@@ -1,6 +1,6 @@
 #pragma once
-// The program's entry. The start-up brings the toolkit up and then calls it; its result is the
-// process's exit code.
+// The program's entry. The start-up brings Qt up and then calls it; its result is the process's
+// exit code.
 
 namespace platform {
 using HINSTANCE = void*; // an instance handle; the program has none to give
