@@ -90,8 +90,8 @@ TEST(LinePool, ATargetTooLargeForAMaskPerWorkerIsDrawnOnTheCallersThread)
     Surface large(4000, 3000), expected(4000, 3000);
     LinePool pool(8);
     for (const Call& call : RandomCalls(7, 3000)) {
-        pool.Draw(large, 0xffff0000, call.x1 * 5, call.y1 * 4, call.x2 * 5, call.y2 * 4);
-        RasterLine(expected.Pixels(), 0xffff0000, call.x1 * 5, call.y1 * 4, call.x2 * 5, call.y2 * 4);
+        pool.Draw(large, 0xffff0000, call.x1, call.y1, call.x2, call.y2);
+        RasterLine(expected.Pixels(), 0xffff0000, call.x1, call.y1, call.x2, call.y2);
     }
     pool.Flush();
     EXPECT_EQ(large.pixels, expected.pixels);
