@@ -2,6 +2,7 @@
 
 #include "platform/qt/NativeControl.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -10,9 +11,38 @@ namespace platform::Forms {
 
 namespace {
 
-// Qt's push button keeps its caption on one line and clips it; this one wraps it.
+bool IsEnter(const QKeyEvent& event)
+{
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
+        && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Qt's push button keeps its caption on one line and clips it; this one wraps it. Outside a
+// dialog Qt's button answers Space alone; this one answers Return and keypad Enter the same
+// way: down while the key is held, pressed when it is let go.
 class CaptionButton final : public QPushButton {
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (IsEnter(*event)) {
+            if (!event->isAutoRepeat()) setDown(true);
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        if (IsEnter(*event)) {
+            if (!event->isAutoRepeat() && isDown()) {
+                setDown(false);
+                click();
+            }
+            return;
+        }
+        QPushButton::keyReleaseEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QStylePainter painter(this);

@@ -18,9 +18,11 @@ protected:
     // Tab and Shift+Tab go by TabIndex, and the first tab stop has the focus at first.
     bool focusNextPrevChild(bool next) override { return form.Controls().MoveFocus(next); }
 
+    // The focus shows from the start, as after a Tab: the window is driven by keys as well.
     void showEvent(QShowEvent* event) override
     {
         QWidget::showEvent(event);
+        setAttribute(Qt::WA_KeyboardFocusChange);
         if (!focusWidget()) form.Controls().MoveFocus(true);
     }
 

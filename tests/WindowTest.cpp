@@ -103,15 +103,49 @@ TEST_F(Window, OpensAsDesigned)
         ToQt(Drawing::SystemColors::ActiveCaptionText()));
 }
 
-TEST_F(Window, TabMovesBetweenTheTwoButtonsOnly)
+TEST_F(Window, TabAndShiftTabMoveBetweenTheTwoButtonsOnly)
 {
     Show();
     EXPECT_EQ(QApplication::focusWidget(), &Child("button1"));
+    EXPECT_TRUE(Top().testAttribute(Qt::WA_KeyboardFocusChange)) << "the focus shows from the start";
     for (const char* next : { "button2", "button1", "button2" }) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), &Child(next));
     }
+    for (const char* next : { "button1", "button2" }) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), &Child(next));
+    }
     EXPECT_EQ(Child("pictureBox1").focusPolicy(), Qt::NoFocus);
+}
+
+class ClickCounter {
+public:
+    int clicks = 0;
+    void Count(Object*, EventArgs*) { ++clicks; }
+};
+
+TEST(Button, SpaceReturnAndKeypadEnterPressIt)
+{
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int clicks;
+    } keys[] = {
+        { "Space", Qt::Key_Space, Qt::NoModifier, 1 },
+        { "Return", Qt::Key_Return, Qt::NoModifier, 1 },
+        { "keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 1 },
+        { "Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, 0 },
+        { "a letter", Qt::Key_A, Qt::NoModifier, 0 },
+    };
+    for (const auto& key : keys) {
+        Forms::Button button;
+        ClickCounter counter;
+        button.Click += EventHandler(&counter, &ClickCounter::Count);
+        QTest::keyClick(Forms::NativeOf(button).widget, key.key, key.modifiers);
+        EXPECT_EQ(counter.clicks, key.clicks) << key.name;
+    }
 }
 
 TEST_F(Window, ClickingTheDrawingAreaChangesNothing)
