@@ -14,7 +14,7 @@ constexpr int kShowDefault = 10; // the show state of a program started the ordi
 QIcon ApplicationIcon()
 {
     QIcon icon;
-    for (const char* size : { "16", "32", "48" })
+    for (const char* size : { "16", "32", "48", "64", "128", "256" })
         icon.addFile(QString(":/icons/%1.png").arg(size));
     return icon;
 }

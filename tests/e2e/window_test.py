@@ -16,6 +16,8 @@ def draws_the_file(segdraw, display_name):
     with Program(segdraw, display_name, body) as segdraw_window:
         window = segdraw_window.window
         check(window.size() == (784, 438), f"client area is {window.size()}")
+        # The desktop entry's StartupWMClass, by which a dock matches the window to its launcher.
+        check(window.window.get_wm_class() == ("segdraw", "segdraw"), f"WM_CLASS {window.window.get_wm_class()}")
         rows = window.pixels()
         background = rows[AREA_Y][AREA_X]
         check(all(rows[y][x] == background for y in range(AREA_Y, AREA_Y + AREA_HEIGHT)
