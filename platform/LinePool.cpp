@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <utility>
-
-#include <sched.h>
 
 namespace platform::Drawing {
 
@@ -14,34 +13,25 @@ namespace {
 // A batch is about 0.3 ms of drawing for in-area lines: small enough that a flush waits little
 // for the batches in flight, large enough that handing one over costs nothing in comparison.
 constexpr std::size_t kBatchLines = 1024;
-constexpr std::size_t kPendingPerWorker = 2;
 // All masks together stay within this; a larger target is drawn on the caller's thread.
 constexpr std::size_t kMaskBudgetBytes = 24u << 20;
-
-unsigned CoresAvailable()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return unsigned(std::max(1, CPU_COUNT(&set)));
-}
 
 } // namespace
 
 LinePool& LinePool::Shared()
 {
-    static LinePool pool(CoresAvailable() - 1);
+    static LinePool pool(Threading::WorkerPool::Shared());
     return pool;
 }
 
-LinePool::LinePool(unsigned workers)
-    : workerCount(workers)
+LinePool::LinePool(Threading::WorkerPool& workers)
+    : workers(workers)
 {
 }
 
 LinePool::~LinePool()
 {
-    StopWorkers();
+    workers.Wait(batches);
 }
 
 void LinePool::Draw(LineTarget& lineTarget, std::uint32_t argb, int x1, int y1, int x2, int y2)
@@ -63,6 +53,7 @@ void LinePool::Retarget(LineTarget& newTarget, std::uint32_t argb)
     colour = argb;
     const std::size_t area = std::size_t(std::max(0, pixels.width))
         * std::size_t(std::max(0, pixels.height));
+    const unsigned workerCount = workers.Workers();
     parallel = workerCount > 0 && area > 0 && area * workerCount <= kMaskBudgetBytes;
     if (!parallel) return;
     masks.resize(workerCount);
@@ -73,20 +64,15 @@ void LinePool::Retarget(LineTarget& newTarget, std::uint32_t argb)
 
 void LinePool::Submit()
 {
-    if (threads.empty()) StartWorkers();
-    Batch next;
-    {
-        std::unique_lock lock(mutex);
-        progress.wait(lock, [this] { return pending.size() < kPendingPerWorker * workerCount; });
-        pending.push_back(std::move(filling));
-        if (!spare.empty()) {
-            next = std::move(spare.back());
-            spare.pop_back();
-        }
-    }
-    work.notify_one();
-    filling = std::move(next);
-    filling.clear();
+    auto batch = std::make_shared<Batch>(std::move(filling));
+    const MaskBuffer size { nullptr, pixels.width, pixels.height, pixels.width };
+    workers.Submit(batches, [this, batch, size](unsigned worker) {
+        Mask& mask = masks[worker];
+        const MaskBuffer buffer { mask.bytes.data(), size.width, size.height, size.stride };
+        for (const Line& line : *batch)
+            mask.dirty = mask.dirty.United(RasterLine(buffer, 1, line.x1, line.y1, line.x2, line.y2));
+    });
+    filling = Batch();
     filling.reserve(kBatchLines);
     submitted = true;
 }
@@ -95,10 +81,8 @@ void LinePool::Flush()
 {
     if (!target) return;
     if (submitted) {
-        std::unique_lock lock(mutex);
-        progress.wait(lock, [this] { return pending.empty() && busy == 0; });
+        workers.Wait(batches);
         submitted = false;
-        lock.unlock();
         MergeMasks();
     }
     // Too few to hand over: drawn here.
@@ -157,58 +141,6 @@ void LinePool::MergeMasks()
 void LinePool::Release(LineTarget& lineTarget)
 {
     if (&lineTarget == target) Flush();
-}
-
-void LinePool::SetWorkers(unsigned count)
-{
-    Flush();
-    StopWorkers();
-    workerCount = count;
-}
-
-void LinePool::StartWorkers()
-{
-    for (std::size_t index = 0; index < workerCount; ++index)
-        threads.emplace_back([this, index] { Work(index); });
-}
-
-void LinePool::StopWorkers()
-{
-    {
-        const std::lock_guard lock(mutex);
-        stopping = true;
-    }
-    work.notify_all();
-    for (std::thread& thread : threads)
-        thread.join();
-    threads.clear();
-    stopping = false;
-}
-
-// Each worker draws the batches it takes into its own mask; the caller reads the masks only
-// once every batch is done.
-void LinePool::Work(std::size_t index)
-{
-    std::unique_lock lock(mutex);
-    for (;;) {
-        work.wait(lock, [this] { return stopping || !pending.empty(); });
-        if (stopping) return;
-        Batch batch = std::move(pending.front());
-        pending.pop_front();
-        ++busy;
-        Mask& mask = masks[index];
-        lock.unlock();
-        progress.notify_all(); // room for the next batch
-
-        const MaskBuffer buffer { mask.bytes.data(), pixels.width, pixels.height, pixels.width };
-        for (const Line& line : batch)
-            mask.dirty = mask.dirty.United(RasterLine(buffer, 1, line.x1, line.y1, line.x2, line.y2));
-
-        lock.lock();
-        --busy;
-        spare.push_back(std::move(batch));
-        if (pending.empty() && busy == 0) progress.notify_all();
-    }
 }
 
 } // namespace platform::Drawing

@@ -1,7 +1,7 @@
 #pragma once
 // Lines drawn on every core. Lines of one colour commute: the pixels that a run of them sets
-// are the same in any order. So the pool queues the lines it is given, in batches, and its
-// workers rasterise each batch into a mask of their own. Flush, on the caller's thread, waits
+// are the same in any order. So the pool queues the lines it is given, in batches, and the
+// workers of a worker pool rasterise each batch into a mask of their own. Flush, on the caller's thread, waits
 // for them and sets the masked pixels on the target, which no worker touches. A line for
 // another target or in another colour flushes the lines queued before it, so their order shows
 // nowhere. With no workers, or a target too large for a mask per worker, every line is drawn at
@@ -10,12 +10,9 @@
 // One thread uses a pool: it alone calls its functions and touches its targets.
 
 #include "platform/LineRaster.h"
+#include "platform/WorkerPool.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace platform::Drawing {
@@ -35,11 +32,10 @@ protected:
 
 class LinePool {
 public:
-    // The process's pool: a worker for each core besides the window's thread.
+    // The process's pool, on the process's workers.
     static LinePool& Shared();
 
-    // Workers start with the first batch they are given and sleep when there is none.
-    explicit LinePool(unsigned workers);
+    explicit LinePool(Threading::WorkerPool& workers);
     ~LinePool();
     LinePool(const LinePool&) = delete;
     LinePool& operator=(const LinePool&) = delete;
@@ -50,9 +46,6 @@ public:
     // Flushes if lines are queued for the target, which is about to move its pixels or to go.
     void Release(LineTarget& target);
 
-    // Flushes, then draws with this many workers from now on; 0 draws on the caller's thread.
-    void SetWorkers(unsigned count);
-    unsigned Workers() const { return workerCount; }
 
 private:
     struct Line {
@@ -67,12 +60,9 @@ private:
     void Retarget(LineTarget& newTarget, std::uint32_t argb);
     void Submit();
     void MergeMasks();
-    void StartWorkers();
-    void StopWorkers();
-    void Work(std::size_t index);
 
-    unsigned workerCount;
-    // The caller's side.
+    Threading::WorkerPool& workers;
+    Threading::WorkerPool::Group batches;
     LineTarget* target = nullptr;
     PixelBuffer pixels;
     std::uint32_t colour = 0;
@@ -80,17 +70,7 @@ private:
     bool submitted = false; // batches went to the workers since the last flush
     Batch filling;
     PixelRect dirty;
-    std::vector<Mask> masks; // one a worker, touched by the caller only while they are idle
-
-    // Shared with the workers, under the mutex.
-    std::mutex mutex;
-    std::condition_variable work; // a batch is pending, or the workers are to stop
-    std::condition_variable progress; // a batch is done
-    std::deque<Batch> pending;
-    std::vector<Batch> spare;
-    unsigned busy = 0;
-    bool stopping = false;
-    std::vector<std::thread> threads;
+    std::vector<Mask> masks; // one a worker, touched by the caller only while no batch runs
 };
 
 } // namespace platform::Drawing

@@ -15,6 +15,7 @@ using platform::Drawing::LineTarget;
 using platform::Drawing::PixelBuffer;
 using platform::Drawing::PixelRect;
 using platform::Drawing::RasterLine;
+using platform::Threading::WorkerPool;
 
 class Surface final : public LineTarget {
 public:
@@ -64,7 +65,8 @@ TEST(LinePool, EveryCoreDrawsWhatOneCoreDraws)
         const std::vector<Call> calls = RandomCalls(workers, 20000);
         Surface oneCore[] = { { 656, 416 }, { 90, 700 } };
         Surface everyCore[] = { { 656, 416 }, { 90, 700 } };
-        LinePool pool(workers);
+        WorkerPool threads(workers);
+        LinePool pool(threads);
         for (const Call& call : calls) {
             RasterLine(oneCore[call.surface].Pixels(), call.argb, call.x1, call.y1, call.x2, call.y2);
             pool.Draw(everyCore[call.surface], call.argb, call.x1, call.y1, call.x2, call.y2);
@@ -88,7 +90,8 @@ TEST(LinePool, EveryCoreDrawsWhatOneCoreDraws)
 TEST(LinePool, ATargetTooLargeForAMaskPerWorkerIsDrawnOnTheCallersThread)
 {
     Surface large(4000, 3000), expected(4000, 3000);
-    LinePool pool(8);
+    WorkerPool threads(8);
+    LinePool pool(threads);
     for (const Call& call : RandomCalls(7, 3000)) {
         pool.Draw(large, 0xffff0000, call.x1, call.y1, call.x2, call.y2);
         RasterLine(expected.Pixels(), 0xffff0000, call.x1, call.y1, call.x2, call.y2);
@@ -100,7 +103,8 @@ TEST(LinePool, ATargetTooLargeForAMaskPerWorkerIsDrawnOnTheCallersThread)
 TEST(LinePool, ReleaseFlushesTheLinesOfThatTargetOnly)
 {
     Surface first(64, 64), second(64, 64);
-    LinePool pool(2);
+    WorkerPool threads(2);
+    LinePool pool(threads);
     for (int i = 0; i < 5000; ++i)
         pool.Draw(first, 0xffff0000, 0, i % 64, 63, 63 - i % 64);
     pool.Release(second); // not the pool's target: nothing happens

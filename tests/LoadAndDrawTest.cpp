@@ -2,7 +2,7 @@
 // surface, whether the run ends in an error, and that the point file is closed either way.
 #include "drawing/LoadAndDraw.h"
 #include "drawing/WrappingArithmetic.h"
-#include "platform/LinePool.h"
+#include "platform/WorkerPool.h"
 #include "tests/support/PlainLoadAndDraw.h"
 #include "tests/support/Surfaces.h"
 #include "tests/support/WorkingDirectory.h"
@@ -187,7 +187,7 @@ TEST(LoadAndDraw, EveryCoreDrawsWhatOneCoreDraws)
         { "vertical last", segments(5000, [&] { return inArea(random); }) + " 9 1 9 300" },
     };
 
-    platform::Drawing::LinePool& pool = platform::Drawing::LinePool::Shared();
+    platform::Threading::WorkerPool& pool = platform::Threading::WorkerPool::Shared();
     const unsigned workers = pool.Workers();
     auto press = [&](unsigned count, PictureBox& area) {
         pool.SetWorkers(count);
