@@ -1,7 +1,9 @@
 #include "drawing/PointFileStream.h"
 
 #include "platform/LoopTurns.h"
+#include "platform/WorkerPool.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -17,6 +19,7 @@ namespace drawing {
 namespace {
 
 constexpr char kCtrlZ = 0x1A; // nothing after it is data
+constexpr std::size_t kOneCoreBlock = 64 << 10;
 // The sentinel, and room for loading eight bytes from anywhere up to it.
 constexpr std::size_t kPadding = 16;
 
@@ -84,17 +87,61 @@ ShortDigits ParseDigits8(std::uint64_t word)
     return { count, std::uint32_t(digits) };
 }
 
+// Decodes [begin, end), which begins where a read begins and ends just after a whitespace
+// byte, by the reading rules, until the first read that would fail; returns where that read
+// begins, or end, and how many values it stored. Memory up to kPadding bytes past `end` may be loaded, never used. A token
+// takes two bytes at least, its own and the one after it, so `values` needs room for half the
+// slice, rounded up.
+struct Decoded {
+    const char* stop;
+    std::size_t count;
+};
+
+Decoded DecodeSlice(const char* begin, const char* end, std::int32_t* values)
+{
+    std::size_t count = 0;
+    const char* p = begin;
+    for (;;) {
+        while (p < end && IsWhitespace(*p))
+            ++p;
+        if (p == end) return { end, count };
+        const char* const read = p;
+        const bool negative = *p == '-';
+        p += *p == '-' || *p == '+';
+        std::uint64_t magnitude;
+        const ShortDigits parsed = ParseDigits8(Load8(p));
+        if (parsed.count > 0 && parsed.count < 8) {
+            magnitude = parsed.value;
+            p += parsed.count;
+        } else {
+            if (!IsDigit(*p)) return { read, count }; // no digit
+            while (*p == '0')
+                ++p;
+            const char* const significant = p;
+            magnitude = 0;
+            while (IsDigit(*p) && p - significant < 11)
+                magnitude = magnitude * 10 + std::uint64_t(*p++ - '0');
+            if (IsDigit(*p)) return { read, count }; // too large
+        }
+        if (magnitude > (negative ? 2147483648u : 2147483647u)) return { read, count };
+        values[count++] = std::int32_t(negative ? 0 - magnitude : magnitude);
+        // A sign here begins the next read; any other byte but whitespace makes it fail.
+        if (!IsWhitespace(*p) && *p != '+' && *p != '-') return { p, count };
+    }
+}
+
 } // namespace
 
-PointFileStream::PointFileStream(const char* path, std::size_t chunkSize)
-    : chunkSize(chunkSize > 0 ? chunkSize : 1)
+PointFileStream::PointFileStream(const char* path, Sizes sizes)
+    : sizes { std::max<std::size_t>(sizes.block, 1), std::max<std::size_t>(sizes.slice, 1) }
+    , decodes(platform::Threading::WorkerPool::Shared().Workers() > 0)
     , descriptor(OpenForReading(path))
 {
     if (descriptor < 0) {
         failed = true;
         return;
     }
-    buffer = std::make_unique<char[]>(this->chunkSize + kPadding);
+    buffer.reset(new char[this->sizes.block + kPadding]); // left uninitialised: read() fills it
     next = end = buffer.get();
     *end = '\0';
 }
@@ -106,15 +153,17 @@ PointFileStream::~PointFileStream()
 
 bool PointFileStream::Refill()
 {
-    chunkStart += end - buffer.get();
     next = end = buffer.get();
     *end = '\0';
+    blockWithoutWhitespace = false;
     if (ended) return false;
     // A long run of whitespace or zeros reads for a while without drawing anything.
     platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
+    // Read alone, the stream keeps its block in the core's own cache.
+    const std::size_t size = decodes ? sizes.block : std::min(sizes.block, kOneCoreBlock);
     ssize_t count;
     do
-        count = ::read(descriptor, buffer.get(), chunkSize);
+        count = ::read(descriptor, buffer.get(), size);
     while (count < 0 && errno == EINTR);
     // An error (a FIFO with no data yet among them) ends the data like the end of the file.
     if (count <= 0) {
@@ -146,9 +195,100 @@ bool PointFileStream::SkipWhitespace()
     }
 }
 
-PointFileStream& operator>>(PointFileStream& stream, std::int32_t& target)
+bool PointFileStream::TakeDecoded(std::int32_t& target)
 {
+    for (;;) {
+        // The current slice's values are used up: on to the next slice, if this one ended.
+        if (slice < sliceCount) {
+            const Slice& used = slices[slice];
+            if (used.stop != used.end) { // a read that fails: the stream takes it itself
+                next = const_cast<char*>(used.stop);
+                sliceCount = 0;
+                decodedEnd = nullptr;
+                return false;
+            }
+            if (++slice < sliceCount) {
+                decoded = slices[slice].values;
+                decodedLimit = decoded + slices[slice].count;
+                if (decoded != decodedLimit) {
+                    target = *decoded++;
+                    return true;
+                }
+                continue;
+            }
+        }
+        if (decodedEnd) {
+            next = const_cast<char*>(decodedEnd);
+            sliceCount = 0;
+            decodedEnd = nullptr;
+        }
+        if (!DecodeAhead()) return false;
+        decoded = slices[0].values;
+        decodedLimit = decoded + slices[0].count;
+        if (decoded != decodedLimit) {
+            target = *decoded++;
+            return true;
+        }
+    }
+}
+
+bool PointFileStream::DecodeAhead()
+{
+    if (blockWithoutWhitespace || next == end) return false;
+    // The decoded part ends just after the block's last whitespace byte: a token after that may
+    // go on in the next block.
+    const char* last = end;
+    while (last != next && !IsWhitespace(last[-1]))
+        --last;
+    if (last == next) {
+        blockWithoutWhitespace = true;
+        return false;
+    }
+
+    const auto length = std::size_t(last - next);
+    const std::size_t count = (length + sizes.slice - 1) / sizes.slice;
+    if (slices.size() < count) slices.resize(count);
+    if (!decodedValues) // the most a block's slices can need: see DecodeSlice
+        decodedValues.reset(new std::int32_t[sizes.block / 2 + sizes.block / sizes.slice + 2]);
+    std::int32_t* room = decodedValues.get();
+    const char* begin = next;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* cut = i + 1 == count ? last : std::max<const char*>(begin, next + length * (i + 1) / count);
+        while (cut > begin && cut < last && !IsWhitespace(cut[-1]))
+            ++cut;
+        slices[i].begin = begin;
+        slices[i].end = cut;
+        slices[i].values = room;
+        room += (std::size_t(cut - begin) + 1) / 2;
+        begin = cut;
+    }
+    auto decode = [this](std::size_t i) {
+        Slice& s = slices[i];
+        const Decoded decoded = DecodeSlice(s.begin, s.end, s.values);
+        s.stop = decoded.stop;
+        s.count = decoded.count;
+    };
+    platform::Threading::WorkerPool& workers = platform::Threading::WorkerPool::Shared();
+    if (count == 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            decode(i);
+    } else {
+        platform::Threading::WorkerPool::Group group;
+        for (std::size_t i = 0; i < count; ++i)
+            workers.Submit(group, [&decode, i](unsigned) { decode(i); });
+        workers.Wait(group);
+    }
+    sliceCount = count;
+    slice = 0;
+    decodedEnd = last;
+    return true;
+}
+
+PointFileStream& PointFileStream::Read(std::int32_t& target)
+{
+    PointFileStream& stream = *this;
     if (stream.failed) return stream;
+    if (stream.decodes && stream.TakeDecoded(target)) return stream;
     if (!stream.SkipWhitespace()) {
         stream.Fail();
         return stream;
@@ -168,7 +308,7 @@ PointFileStream& operator>>(PointFileStream& stream, std::int32_t& target)
     return stream;
 }
 
-// Long tokens, and tokens that reach the chunk's end.
+// Long tokens, and tokens that reach the block's end.
 bool PointFileStream::ReadScalar(std::int32_t& target)
 {
     char* const token = next;
@@ -190,7 +330,7 @@ bool PointFileStream::ReadScalar(std::int32_t& target)
     return error == std::errc {} || Fail();
 }
 
-// Rare (once a chunk at most), so it takes a byte at a time. Leading zeros are dropped as they
+// Rare (once a block at most), so it takes a byte at a time. Leading zeros are dropped as they
 // come, so a token of any length fits the few bytes that a 32-bit value needs.
 bool PointFileStream::ReadAcrossChunks(std::int32_t& target)
 {

@@ -1,5 +1,6 @@
 // The point file's reading rules, as a table of file contents and the reads they give.
 #include "drawing/PointFileStream.h"
+#include "platform/WorkerPool.h"
 #include "tests/support/PointFileModel.h"
 #include "tests/support/WorkingDirectory.h"
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -87,32 +89,64 @@ void PrintTo(const Case& c, std::ostream* out)
     *out << c.name;
 }
 
-class ReadingRules : public testing::TestWithParam<Case> { };
+// Block and slice sizes, from the stream's own down to a byte, so that every token falls
+// across every kind of cut; and with workers decoding the slices or none.
+struct Buffering {
+    const char* name;
+    PointFileStream::Sizes sizes;
+    unsigned workers;
+};
+
+const Buffering kBufferings[] = {
+    { "Default", {}, 4 },
+    { "ChunksOf64KiB", { kChunk, 4096 }, 4 },
+    { "SmallSlices", { kChunk, 5 }, 3 },
+    { "SevenByteBlocks", { 7, 3 }, 2 },
+    { "OneByteAtATime", { 1, 1 }, 2 },
+    { "NoWorkers", { kChunk, 64 }, 0 },
+};
+
+void PrintTo(const Buffering& buffering, std::ostream* out)
+{
+    *out << buffering.name;
+}
+
+class ReadingRules : public testing::TestWithParam<std::tuple<Case, Buffering>> { };
 
 TEST_P(ReadingRules, GiveTheseReads)
 {
+    const auto& [c, buffering] = GetParam();
     const testing_support::WorkingDirectory folder;
-    folder.WritePointFile(GetParam().bytes);
-    PointFileStream stream("body.txt");
-    for (std::size_t i = 0; i < GetParam().reads.size(); ++i) {
+    folder.WritePointFile(c.bytes);
+    platform::Threading::WorkerPool& workers = platform::Threading::WorkerPool::Shared();
+    const unsigned usual = workers.Workers();
+    workers.SetWorkers(buffering.workers);
+    PointFileStream stream("body.txt", buffering.sizes);
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
         std::int32_t target = kUntouched;
         stream >> target;
-        const std::optional<std::int32_t>& expected = GetParam().reads[i];
+        const std::optional<std::int32_t>& expected = c.reads[i];
         EXPECT_EQ(target, expected.value_or(kUntouched)) << "read " << i;
         EXPECT_EQ(stream.Failed(), !expected.has_value()) << "read " << i;
     }
+    workers.SetWorkers(usual);
 }
+
+INSTANTIATE_TEST_SUITE_P(PointFile, ReadingRules,
+    testing::Combine(testing::ValuesIn(Cases()), testing::ValuesIn(kBufferings)),
+    [](const testing::TestParamInfo<std::tuple<Case, Buffering>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 // The model that the fuzzer holds the reader to, held to the same table.
-TEST_P(ReadingRules, GiveTheseReadsInTheModel)
+TEST(PointFileModel, GivesTheReadsOfTheTable)
 {
-    testing_support::PointFileModel model(GetParam().bytes);
-    for (std::size_t i = 0; i < GetParam().reads.size(); ++i)
-        EXPECT_EQ(model.Read(), GetParam().reads[i]) << "read " << i;
+    for (const Case& c : Cases()) {
+        testing_support::PointFileModel model(c.bytes);
+        for (std::size_t i = 0; i < c.reads.size(); ++i)
+            EXPECT_EQ(model.Read(), c.reads[i]) << c.name << ", read " << i;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(PointFile, ReadingRules, testing::ValuesIn(Cases()),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(PointFileStream, ThatCannotBeOpenedFailsEveryRead)
 {

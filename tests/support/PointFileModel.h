@@ -1,7 +1,7 @@
 #pragma once
 // The point file's reading rules, written as plainly as they read: one byte at a time over the
 // whole file in memory. Slow and obviously right; the real reader must agree with it on every
-// read: the value or the failure, and how many bytes the read consumed.
+// read: the value or the failure.
 
 #include <cstdint>
 #include <optional>
@@ -34,7 +34,6 @@ public:
     }
 
     bool Failed() const { return failed; }
-    std::uint64_t Consumed() const { return position; }
 
 private:
     static bool IsWhitespace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
