@@ -1,6 +1,8 @@
 // Point files for the benchmarks, from a fixed seed so that every run draws the same picture.
 //   segdraw_generate in-area SEGMENTS OUT    end points inside the 656 x 416 area
 //   segdraw_generate spread SEGMENTS OUT     coordinates spread over -10000 to 10000
+//   segdraw_generate far SEGMENTS OUT        one segment in 20,000 in the area, the others with
+//                                            coordinates from -3,000,000 to 3,000,000
 //   segdraw_generate spaces BYTES OUT        a count of 5, then nothing but spaces
 #include <charconv>
 #include <cstdint>
@@ -39,11 +41,18 @@ int main(int argc, char** argv)
         return std::fclose(out) == 0 ? 0 : 1;
     }
     const bool spread = std::strcmp(argv[1], "spread") == 0;
+    const bool far = std::strcmp(argv[1], "far") == 0;
     std::mt19937 random(1);
     std::uniform_int_distribution<int> x(spread ? -10000 : 0, spread ? 10000 : 655);
     std::uniform_int_distribution<int> y(spread ? -10000 : 0, spread ? 10000 : 415);
+    std::uniform_int_distribution<int> wide(-3000000, 3000000);
     put(amount, '\n');
     for (long long i = 0; i < amount; ++i) {
+        if (far && i % 20000 != 0) { // one segment in 20,000 inside the area
+            for (int k = 0; k < 4; ++k)
+                put(wide(random), k < 3 ? ' ' : '\n');
+            continue;
+        }
         put(x(random), ' ');
         put(y(random), ' ');
         put(x(random), ' ');

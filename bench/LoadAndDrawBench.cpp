@@ -3,9 +3,11 @@
 //   PressSpread:     10^6 segments with coordinates spread over +-10000 (about 22 MB)
 //   PressHugeCount:  "2147483647 1 2 3 4": a count far beyond the one record that follows
 //   ReadInArea:      the reader alone over the in-area file, in bytes per second
+//   ReadInAreaOneCore: the same with no workers: the reader on one core
 #include "drawing/LoadAndDraw.h"
 #include "drawing/PointFileStream.h"
 #include "platform/PictureBox.h"
+#include "platform/WorkerPool.h"
 
 #include <QApplication>
 
@@ -100,8 +102,12 @@ void PressHugeCount(benchmark::State& state)
     Press(state, HugeCountFolder());
 }
 
-void ReadInArea(benchmark::State& state)
+// The reader alone, with the workers decoding ahead, or on one core.
+void Read(benchmark::State& state, unsigned workers)
 {
+    platform::Threading::WorkerPool& pool = platform::Threading::WorkerPool::Shared();
+    const unsigned usual = pool.Workers();
+    pool.SetWorkers(workers);
     const fs::path file = InAreaFolder() / drawing::kPointFileName;
     for (auto _ : state) {
         drawing::PointFileStream stream(file.c_str());
@@ -112,12 +118,23 @@ void ReadInArea(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(fs::file_size(file)));
+    pool.SetWorkers(usual);
+}
+
+void ReadInArea(benchmark::State& state)
+{
+    Read(state, platform::Threading::WorkerPool::Shared().Workers());
+}
+void ReadInAreaOneCore(benchmark::State& state)
+{
+    Read(state, 0);
 }
 
 BENCHMARK(PressInArea)->Unit(benchmark::kMillisecond);
 BENCHMARK(PressSpread)->Unit(benchmark::kMillisecond);
 BENCHMARK(PressHugeCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadInArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadInAreaOneCore)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
