@@ -34,6 +34,7 @@ int main(int argc, char** argv)
 
     if (std::strcmp(argv[1], "spaces") == 0) {
         put(5, '\n');
+        flush();
         std::fill(buffer.begin(), buffer.end(), ' ');
         for (long long left = amount; left > 0; left -= (long long)buffer.size())
             std::fwrite(buffer.data(), 1,

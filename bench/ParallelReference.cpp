@@ -77,7 +77,8 @@ void DrawSlice(Slice& slice, std::int64_t lastToken)
                 record[field] = value;
                 filled = field + 1;
                 if (filled == 4) {
-                    platform::Drawing::RasterLine(mask, 1, record[0], record[1], record[2], record[3]);
+                    platform::Drawing::RasterLine(
+                        mask, 1, record[0], record[1], record[2], record[3]);
                     filled = 0;
                 }
             }

@@ -39,7 +39,7 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int OpenForReading(const char* path)
+int OpenForReading(const char* path, bool& regularFile)
 {
     // Non-blocking, so that a FIFO without a writer opens at once and reads as empty.
     const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -49,7 +49,25 @@ int OpenForReading(const char* path)
         ::close(descriptor);
         return -1;
     }
+    regularFile = S_ISREG(status.st_mode);
     return descriptor;
+}
+
+// Reads up to `size` bytes at `offset`, or from where the descriptor is when offset < 0; how
+// many it read, 0 at the end of the data or on an error.
+std::size_t ReadSome(int descriptor, char* into, std::size_t size, std::int64_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t count = offset < 0
+            ? ::read(descriptor, into + done, size - done)
+            : ::pread(descriptor, into + done, size - done, off_t(offset + std::int64_t(done)));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        done += std::size_t(count);
+        if (offset < 0) break; // a pipe gives what it has: take it
+    }
+    return done;
 }
 
 // Eight bytes at once, as a little-endian word: the first byte lowest.
@@ -87,21 +105,24 @@ ShortDigits ParseDigits8(std::uint64_t word)
     return { count, std::uint32_t(digits) };
 }
 
-// Decodes [begin, end), which begins where a read begins and ends just after a whitespace
-// byte, by the reading rules, until the first read that would fail; returns where that read
-// begins, or end, and how many values it stored. Memory up to kPadding bytes past `end` may be loaded, never used. A token
-// takes two bytes at least, its own and the one after it, so `values` needs room for half the
-// slice, rounded up.
 struct Decoded {
     const char* stop;
     std::size_t count;
 };
+
+// Decodes [begin, end), which begins where a read begins and ends just after a whitespace
+// byte, by the reading rules, until the first read that would fail; returns where that read
+// begins, or end, and how many values it stored. Memory up to kPadding bytes past `end` may be
+// loaded, never used. A token takes two bytes at least, its own and the one after it, so
+// `values` needs room for half the slice, rounded up.
 
 Decoded DecodeSlice(const char* begin, const char* end, std::int32_t* values)
 {
     std::size_t count = 0;
     const char* p = begin;
     for (;;) {
+        while (end - p >= 8 && Load8(p) == kOnes * ' ') // long runs of spaces, eight at a time
+            p += 8;
         while (p < end && IsWhitespace(*p))
             ++p;
         if (p == end) return { end, count };
@@ -135,7 +156,7 @@ Decoded DecodeSlice(const char* begin, const char* end, std::int32_t* values)
 PointFileStream::PointFileStream(const char* path, Sizes sizes)
     : sizes { std::max<std::size_t>(sizes.block, 1), std::max<std::size_t>(sizes.slice, 1) }
     , decodes(platform::Threading::WorkerPool::Shared().Workers() > 0)
-    , descriptor(OpenForReading(path))
+    , descriptor(OpenForReading(path, regularFile))
 {
     if (descriptor < 0) {
         failed = true;
@@ -148,7 +169,18 @@ PointFileStream::PointFileStream(const char* path, Sizes sizes)
 
 PointFileStream::~PointFileStream()
 {
+    FinishDecoding();
     if (descriptor >= 0) ::close(descriptor);
+}
+
+// Waits for the slices still being decoded, which read the block and write their values, and
+// forgets them.
+void PointFileStream::FinishDecoding()
+{
+    for (std::size_t i = 0; i < sliceCount; ++i)
+        platform::Threading::WorkerPool::Shared().Wait(sliceJobs[i]);
+    sliceCount = 0;
+    decodedEnd = nullptr;
 }
 
 bool PointFileStream::Refill()
@@ -161,22 +193,50 @@ bool PointFileStream::Refill()
     platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
     // Read alone, the stream keeps its block in the core's own cache.
     const std::size_t size = decodes ? sizes.block : std::min(sizes.block, kOneCoreBlock);
-    ssize_t count;
-    do
-        count = ::read(descriptor, buffer.get(), size);
-    while (count < 0 && errno == EINTR);
+    const std::size_t count = decodes && regularFile ? ReadInParts(size)
+                                                     : ReadSome(descriptor, buffer.get(), size, -1);
     // An error (a FIFO with no data yet among them) ends the data like the end of the file.
-    if (count <= 0) {
+    if (count == 0) {
         ended = true;
         return false;
     }
     end = next + count;
-    if (void* stop = std::memchr(next, kCtrlZ, std::size_t(count))) {
+    if (void* stop = std::memchr(next, kCtrlZ, count)) {
         end = static_cast<char*>(stop);
         ended = true;
     }
     *end = '\0';
     return true;
+}
+
+// The workers read a file's block in parts, side by side: copying from the page cache takes one
+// core as long as decoding takes them all. The block ends where a part came short.
+std::size_t PointFileStream::ReadInParts(std::size_t size)
+{
+    const std::size_t partSize = std::max<std::size_t>(sizes.slice, 64 << 10);
+    const std::size_t count = (size + partSize - 1) / partSize;
+    struct alignas(64) Part {
+        std::size_t wanted, got;
+    };
+    std::vector<Part> parts(count);
+    platform::Threading::WorkerPool::Group group;
+    for (std::size_t i = 0; i < count; ++i) {
+        Part* const part = &parts[i];
+        part->wanted = std::min(partSize, size - i * partSize);
+        char* const into = buffer.get() + i * partSize;
+        const std::int64_t at = fileOffset + std::int64_t(i * partSize);
+        platform::Threading::WorkerPool::Shared().Submit(group, [this, part, into, at](unsigned) {
+            part->got = ReadSome(descriptor, into, part->wanted, at);
+        });
+    }
+    platform::Threading::WorkerPool::Shared().Wait(group);
+    std::size_t total = 0;
+    for (const Part& part : parts) {
+        total += part.got;
+        if (part.got < part.wanted) break;
+    }
+    fileOffset += std::int64_t(total);
+    return total;
 }
 
 bool PointFileStream::Fail()
@@ -203,11 +263,11 @@ bool PointFileStream::TakeDecoded(std::int32_t& target)
             const Slice& used = slices[slice];
             if (used.stop != used.end) { // a read that fails: the stream takes it itself
                 next = const_cast<char*>(used.stop);
-                sliceCount = 0;
-                decodedEnd = nullptr;
+                FinishDecoding();
                 return false;
             }
             if (++slice < sliceCount) {
+                platform::Threading::WorkerPool::Shared().Wait(sliceJobs[slice]);
                 decoded = slices[slice].values;
                 decodedLimit = decoded + slices[slice].count;
                 if (decoded != decodedLimit) {
@@ -219,10 +279,10 @@ bool PointFileStream::TakeDecoded(std::int32_t& target)
         }
         if (decodedEnd) {
             next = const_cast<char*>(decodedEnd);
-            sliceCount = 0;
-            decodedEnd = nullptr;
+            FinishDecoding();
         }
         if (!DecodeAhead()) return false;
+        platform::Threading::WorkerPool::Shared().Wait(sliceJobs[0]);
         decoded = slices[0].values;
         decodedLimit = decoded + slices[0].count;
         if (decoded != decodedLimit) {
@@ -248,12 +308,16 @@ bool PointFileStream::DecodeAhead()
     const auto length = std::size_t(last - next);
     const std::size_t count = (length + sizes.slice - 1) / sizes.slice;
     if (slices.size() < count) slices.resize(count);
-    if (!decodedValues) // the most a block's slices can need: see DecodeSlice
-        decodedValues.reset(new std::int32_t[sizes.block / 2 + sizes.block / sizes.slice + 2]);
+    if (!decodedValues) { // the most a block's slices can need: see DecodeSlice
+        const std::size_t most = sizes.block / sizes.slice + 2;
+        decodedValues.reset(new std::int32_t[sizes.block / 2 + most]);
+        sliceJobs = std::make_unique<platform::Threading::WorkerPool::Group[]>(most);
+    }
     std::int32_t* room = decodedValues.get();
     const char* begin = next;
     for (std::size_t i = 0; i < count; ++i) {
-        const char* cut = i + 1 == count ? last : std::max<const char*>(begin, next + length * (i + 1) / count);
+        const char* cut
+            = i + 1 == count ? last : std::max<const char*>(begin, next + length * (i + 1) / count);
         while (cut > begin && cut < last && !IsWhitespace(cut[-1]))
             ++cut;
         slices[i].begin = begin;
@@ -262,21 +326,18 @@ bool PointFileStream::DecodeAhead()
         room += (std::size_t(cut - begin) + 1) / 2;
         begin = cut;
     }
-    auto decode = [this](std::size_t i) {
-        Slice& s = slices[i];
-        const Decoded decoded = DecodeSlice(s.begin, s.end, s.values);
-        s.stop = decoded.stop;
-        s.count = decoded.count;
-    };
-    platform::Threading::WorkerPool& workers = platform::Threading::WorkerPool::Shared();
-    if (count == 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            decode(i);
-    } else {
-        platform::Threading::WorkerPool::Group group;
-        for (std::size_t i = 0; i < count; ++i)
-            workers.Submit(group, [&decode, i](unsigned) { decode(i); });
-        workers.Wait(group);
+    // The reads take the slices in order, each once it is decoded, while the workers go on.
+    for (std::size_t i = 0; i < count; ++i) {
+        Slice* const s = &slices[i];
+        auto decode = [s](unsigned) {
+            const Decoded decoded = DecodeSlice(s->begin, s->end, s->values);
+            s->stop = decoded.stop;
+            s->count = decoded.count;
+        };
+        if (count == 1)
+            decode(0);
+        else
+            platform::Threading::WorkerPool::Shared().Submit(sliceJobs[i], decode);
     }
     sliceCount = count;
     slice = 0;
@@ -288,7 +349,12 @@ PointFileStream& PointFileStream::Read(std::int32_t& target)
 {
     PointFileStream& stream = *this;
     if (stream.failed) return stream;
-    if (stream.decodes && stream.TakeDecoded(target)) return stream;
+    while (stream.decodes) {
+        if (stream.TakeDecoded(target)) return stream;
+        // Decoding ahead stopped short of the block's end (at a read that fails, or at a token
+        // that may run on into the next block), or the data has ended: the stream's own read.
+        if (stream.next != stream.end || !stream.Refill()) break;
+    }
     if (!stream.SkipWhitespace()) {
         stream.Fail();
         return stream;

@@ -8,10 +8,13 @@
 //
 // The file is read a block at a time. The part of a block up to its last whitespace byte is
 // cut into slices at whitespace, which the process's workers decode in parallel, by the same
-// rules, into arrays of values; reads then take the values in order. A slice's decoding stops
+// rules, into arrays of values; reads then take the values in order, each slice's as soon as
+// it is decoded. A slice's decoding stops
 // at the first read that would fail, and the stream takes that read itself, one byte at a time,
 // as it takes a token that runs on into the next block and any stretch without whitespace. With
 // no workers (one core) it reads everything itself.
+
+#include "platform/WorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +28,7 @@ public:
     // How much the stream reads at a time, and how much of it a worker decodes at a time.
     struct Sizes {
         std::size_t block = 4 << 20;
-        std::size_t slice = 64 << 10;
+        std::size_t slice = 256 << 10;
     };
 
     // Opens read-only, creating and locking nothing; never waits for a writer. Memory stays the
@@ -67,8 +70,10 @@ private:
     // the stream's own to take.
     bool TakeDecoded(std::int32_t& target);
     bool DecodeAhead();
+    void FinishDecoding();
     // Reads the next block; false when the data has ended.
     bool Refill();
+    std::size_t ReadInParts(std::size_t size);
     bool SkipWhitespace();
     bool ReadScalar(std::int32_t& target);
     bool ReadAcrossChunks(std::int32_t& target);
@@ -78,6 +83,8 @@ private:
     // Whether workers decode ahead; with none (one core) the stream reads alone, in one pass.
     bool decodes;
     int descriptor = -1;
+    bool regularFile = false; // read at offsets, in parts side by side
+    std::int64_t fileOffset = 0;
     bool failed = false;
     bool ended = false;
     // One block of the file, then a sentinel byte that is neither digit nor whitespace, so that
@@ -90,6 +97,7 @@ private:
     // while it is short of `decodedLimit`, the end of its slice's values.
     std::vector<Slice> slices;
     std::unique_ptr<std::int32_t[]> decodedValues; // the slices' values, side by side
+    std::unique_ptr<platform::Threading::WorkerPool::Group[]> sliceJobs; // one a slice
     std::size_t sliceCount = 0;
     std::size_t slice = 0;
     const std::int32_t* decoded = nullptr;

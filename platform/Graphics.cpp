@@ -34,22 +34,24 @@ QPainterPath CardinalSpline(std::span<const Point> points, double tension)
 
 Graphics::Graphics(Forms::SurfaceWidget& surface)
     : surface(&surface)
+    , lines(&LinePool::Shared())
 {
 }
 
 Graphics::Graphics(Graphics&& other) noexcept
     : surface(std::exchange(other.surface, nullptr))
+    , lines(other.lines)
 {
 }
 
 Graphics::~Graphics()
 {
-    if (surface) LinePool::Shared().Flush();
+    if (surface) lines->Flush();
 }
 
 void Graphics::DrawLine(const Pen& pen, int x1, int y1, int x2, int y2)
 {
-    LinePool::Shared().Draw(*surface, pen.Color().ToArgb(), x1, y1, x2, y2);
+    lines->Draw(*surface, pen.Color().ToArgb(), x1, y1, x2, y2);
     Threading::OfferLoopTurn();
 }
 
@@ -57,7 +59,7 @@ void Graphics::DrawCurve(const Pen& pen, std::span<const Point> points)
 {
     Threading::OfferLoopTurn();
     if (points.size() < 2) return;
-    LinePool::Shared().Flush(); // the lines before the curve go under it
+    lines->Flush(); // the lines before the curve go under it
     const QPainterPath path = CardinalSpline(points, 0.5);
     QPainter painter(&surface->Image());
     painter.setPen(QPen(ToQt(pen.Color()), pen.Width()));

@@ -14,6 +14,8 @@ class SurfaceWidget;
 
 namespace platform::Drawing {
 
+class LinePool;
+
 // Obtained from a control, and used while the control lives.
 class Graphics {
 public:
@@ -37,6 +39,7 @@ private:
     explicit Graphics(Forms::SurfaceWidget& surface);
 
     Forms::SurfaceWidget* surface;
+    LinePool* lines;
 };
 
 } // namespace platform::Drawing

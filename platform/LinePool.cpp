@@ -10,9 +10,6 @@ namespace platform::Drawing {
 
 namespace {
 
-// A batch is about 0.3 ms of drawing for in-area lines: small enough that a flush waits little
-// for the batches in flight, large enough that handing one over costs nothing in comparison.
-constexpr std::size_t kBatchLines = 1024;
 // All masks together stay within this; a larger target is drawn on the caller's thread.
 constexpr std::size_t kMaskBudgetBytes = 24u << 20;
 
@@ -34,15 +31,15 @@ LinePool::~LinePool()
     workers.Wait(batches);
 }
 
-void LinePool::Draw(LineTarget& lineTarget, std::uint32_t argb, int x1, int y1, int x2, int y2)
+void LinePool::DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, Line line)
 {
     if (&lineTarget != target || argb != colour) Retarget(lineTarget, argb);
     if (!parallel) {
-        dirty = dirty.United(RasterLine(pixels, argb, x1, y1, x2, y2));
+        dirty = dirty.United(RasterLine(pixels, argb, line.x1, line.y1, line.x2, line.y2));
         return;
     }
-    filling.push_back({ x1, y1, x2, y2 });
-    if (filling.size() == kBatchLines) Submit();
+    filling.push_back(line);
+    if (filling.size() >= kBatchLines) Submit();
 }
 
 void LinePool::Retarget(LineTarget& newTarget, std::uint32_t argb)
@@ -51,8 +48,8 @@ void LinePool::Retarget(LineTarget& newTarget, std::uint32_t argb)
     pixels = newTarget.Pixels();
     target = &newTarget;
     colour = argb;
-    const std::size_t area = std::size_t(std::max(0, pixels.width))
-        * std::size_t(std::max(0, pixels.height));
+    const std::size_t area
+        = std::size_t(std::max(0, pixels.width)) * std::size_t(std::max(0, pixels.height));
     const unsigned workerCount = workers.Workers();
     parallel = workerCount > 0 && area > 0 && area * workerCount <= kMaskBudgetBytes;
     if (!parallel) return;
@@ -70,7 +67,8 @@ void LinePool::Submit()
         Mask& mask = masks[worker];
         const MaskBuffer buffer { mask.bytes.data(), size.width, size.height, size.stride };
         for (const Line& line : *batch)
-            mask.dirty = mask.dirty.United(RasterLine(buffer, 1, line.x1, line.y1, line.x2, line.y2));
+            mask.dirty
+                = mask.dirty.United(RasterLine(buffer, 1, line.x1, line.y1, line.x2, line.y2));
     });
     filling = Batch();
     filling.reserve(kBatchLines);

@@ -1,11 +1,11 @@
 #pragma once
 // Lines drawn on every core. Lines of one colour commute: the pixels that a run of them sets
 // are the same in any order. So the pool queues the lines it is given, in batches, and the
-// workers of a worker pool rasterise each batch into a mask of their own. Flush, on the caller's thread, waits
-// for them and sets the masked pixels on the target, which no worker touches. A line for
-// another target or in another colour flushes the lines queued before it, so their order shows
-// nowhere. With no workers, or a target too large for a mask per worker, every line is drawn at
-// once on the caller's thread. Free of Qt.
+// workers of a worker pool rasterise each batch into a mask of their own. Flush, on the
+// caller's thread, waits for them and sets the masked pixels on the target, which no worker
+// touches. A line for another target or in another colour flushes the lines queued before it,
+// so their order shows nowhere. With no workers, or a target too large for a mask per worker,
+// every line is drawn at once on the caller's thread. Free of Qt.
 //
 // One thread uses a pool: it alone calls its functions and touches its targets.
 
@@ -40,12 +40,18 @@ public:
     LinePool(const LinePool&) = delete;
     LinePool& operator=(const LinePool&) = delete;
 
-    void Draw(LineTarget& target, std::uint32_t argb, int x1, int y1, int x2, int y2);
+    // Inline: a press queues every line of its file here.
+    void Draw(LineTarget& lineTarget, std::uint32_t argb, int x1, int y1, int x2, int y2)
+    {
+        if (&lineTarget == target && argb == colour && parallel && filling.size() + 1 < kBatchLines)
+            filling.push_back({ x1, y1, x2, y2 });
+        else
+            DrawSlowly(lineTarget, argb, { x1, y1, x2, y2 });
+    }
     // Puts every queued line on its target, and tells the target.
     void Flush();
     // Flushes if lines are queued for the target, which is about to move its pixels or to go.
     void Release(LineTarget& target);
-
 
 private:
     struct Line {
@@ -57,6 +63,11 @@ private:
         PixelRect dirty;
     };
 
+    // A batch is about 0.3 ms of drawing for in-area lines: small enough that a flush waits
+    // little for the batches in flight, large enough that handing one over costs nothing.
+    static constexpr std::size_t kBatchLines = 1024;
+
+    void DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, Line line);
     void Retarget(LineTarget& newTarget, std::uint32_t argb);
     void Submit();
     void MergeMasks();

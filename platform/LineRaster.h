@@ -39,8 +39,8 @@ using MaskBuffer = Pixels<std::uint8_t>;
 // ideal line, a tie going towards the first end point. Any 32-bit end points are exact: the
 // line is clipped to the buffer in wide integers first, so only visible pixels are stepped.
 template <class Pixel>
-PixelRect RasterLine(Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, int x1, int y1, int x2,
-    int y2);
+PixelRect RasterLine(
+    Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, int x1, int y1, int x2, int y2);
 extern template PixelRect RasterLine(PixelBuffer, std::uint32_t, int, int, int, int);
 extern template PixelRect RasterLine(MaskBuffer, std::uint8_t, int, int, int, int);
 

@@ -52,7 +52,8 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
 void SurfaceWidget::FitImageToWidget()
 {
     if (image.size() == size()) return;
-    Drawing::LinePool::Shared().Release(*this); // its lines go on the old pixels, and move with them
+    // The lines queued for the old pixels go on them, and move with them.
+    Drawing::LinePool::Shared().Release(*this);
     QImage resized(size(), QImage::Format_ARGB32_Premultiplied);
     resized.fill(Qt::transparent);
     if (!image.isNull()) {

@@ -68,18 +68,21 @@ TEST(LinePool, EveryCoreDrawsWhatOneCoreDraws)
         WorkerPool threads(workers);
         LinePool pool(threads);
         for (const Call& call : calls) {
-            RasterLine(oneCore[call.surface].Pixels(), call.argb, call.x1, call.y1, call.x2, call.y2);
+            RasterLine(
+                oneCore[call.surface].Pixels(), call.argb, call.x1, call.y1, call.x2, call.y2);
             pool.Draw(everyCore[call.surface], call.argb, call.x1, call.y1, call.x2, call.y2);
         }
         pool.Flush();
         for (int s = 0; s < 2; ++s) {
-            EXPECT_EQ(everyCore[s].pixels, oneCore[s].pixels) << workers << " workers, surface " << s;
+            EXPECT_EQ(everyCore[s].pixels, oneCore[s].pixels)
+                << workers << " workers, surface " << s;
             // Every changed pixel lies in what the surface was told.
             const PixelRect told = everyCore[s].reported;
             for (int y = 0; y < everyCore[s].height; ++y) {
                 for (int x = 0; x < everyCore[s].width; ++x) {
                     if (everyCore[s].pixels[std::size_t(y * everyCore[s].width + x)] == 0) continue;
-                    ASSERT_TRUE(x >= told.left && x < told.right && y >= told.top && y < told.bottom)
+                    ASSERT_TRUE(
+                        x >= told.left && x < told.right && y >= told.top && y < told.bottom)
                         << "(" << x << ", " << y << ") changed untold";
                 }
             }

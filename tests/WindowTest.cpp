@@ -107,7 +107,8 @@ TEST_F(Window, TabAndShiftTabMoveBetweenTheTwoButtonsOnly)
 {
     Show();
     EXPECT_EQ(QApplication::focusWidget(), &Child("button1"));
-    EXPECT_TRUE(Top().testAttribute(Qt::WA_KeyboardFocusChange)) << "the focus shows from the start";
+    EXPECT_TRUE(Top().testAttribute(Qt::WA_KeyboardFocusChange))
+        << "the focus shows from the start";
     for (const char* next : { "button2", "button1", "button2" }) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), &Child(next));
@@ -184,9 +185,10 @@ TEST(Closing, EndsTheMessageLoopAndReleasesTheWindowOnce)
         const char* name;
         std::function<void(QWidget& window)> close;
     } ways[] = {
-        { "ukonci", [](QWidget& window) {
-             QTest::mouseClick(window.findChild<QWidget*>("button2"), Qt::LeftButton);
-         } },
+        { "ukonci",
+            [](QWidget& window) {
+                QTest::mouseClick(window.findChild<QWidget*>("button2"), Qt::LeftButton);
+            } },
         { "the frame", [](QWidget& window) { window.close(); } },
     };
     for (const auto& way : ways) {

@@ -26,7 +26,7 @@ COVER = (200, 100, 200, 150)  # x, y, width, height in the drawing area
 SHORTEST_PRESS = 0.3
 
 
-def drawing_bound(lines=3_000_000):
+def drawing_bound(lines=5_000_000):
     """Long in-area lines, row after row from the top, so that the picture fills all through
     the press."""
     per_row = lines // AREA_HEIGHT // 50 * 50
@@ -35,9 +35,10 @@ def drawing_bound(lines=3_000_000):
     return f"{per_row * AREA_HEIGHT + 1}\n".encode() + b"".join(rows) + b"100 10 100 90\n"
 
 
-def reading_bound(spaces=256 << 20):
-    """One segment after a long run of spaces: nothing to draw for most of the press."""
-    return b"1" + b" " * spaces + b" 100 10 100 90\n"
+def reading_bound(zeros=384 << 20):
+    """One segment whose first number has a long run of leading zeros: nothing to draw for most
+    of the press, and nothing for the workers to share, since the run holds no whitespace."""
+    return b"1 " + b"0" * zeros + b"100 10 100 90\n"
 
 
 class PingWatch:
@@ -148,16 +149,16 @@ def click_on_quit_waits(segdraw, display_name, body, draws):
 
 
 def drawing(segdraw, display_name, shrink="1"):
-    click_on_quit_waits(segdraw, display_name, drawing_bound(3_000_000 // int(shrink)), draws=True)
+    click_on_quit_waits(segdraw, display_name, drawing_bound(5_000_000 // int(shrink)), draws=True)
 
 
 def reading(segdraw, display_name, shrink="1"):
-    click_on_quit_waits(segdraw, display_name, reading_bound((256 << 20) // int(shrink)), draws=False)
+    click_on_quit_waits(segdraw, display_name, reading_bound((384 << 20) // int(shrink)), draws=False)
 
 
 def held_input(segdraw, display_name, shrink="1"):
     """Each kind of input, given during a press, takes effect after it."""
-    body = drawing_bound(3_000_000 // int(shrink))
+    body = drawing_bound(5_000_000 // int(shrink))
     with Program(segdraw, display_name, body) as segdraw_window:
         # Space on the focused "nacitaj a kresli" during a press runs a second press after it.
         observe_press(segdraw_window, display_name, [(0.1, lambda: segdraw_window.window.key("space"))])

@@ -51,8 +51,7 @@ public:
         for (int y = -kGuard; y < height + kGuard; ++y) {
             for (int x = -kGuard; x < width + kGuard; ++x) {
                 const bool inside = x >= 0 && y >= 0 && x < width && y < height;
-                const bool ideal
-                    = inside && OnIdealLine(x, y, line.x1, line.y1, line.x2, line.y2);
+                const bool ideal = inside && OnIdealLine(x, y, line.x1, line.y1, line.x2, line.y2);
                 if (ideal) expected = expected.United({ x, y, x + 1, y + 1 });
                 if (Inked(x, y) != ideal)
                     return Describe(line) + ": pixel (" + std::to_string(x) + ", "
