@@ -415,8 +415,12 @@ bool PointFileStream::ReadAcrossChunks(std::int32_t& target)
 
     const std::size_t firstDigit = length;
     bool tooLong = false;
+    std::size_t taken = 0;
     for (int c = peek(); c >= 0 && IsDigit(char(c)); c = peek()) {
         ++next;
+        // A run of zeros may be long: the loop gets its turns meanwhile.
+        if (++taken % kOneCoreBlock == 0)
+            platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
         if (length == firstDigit && c == '0') continue;
         if (length == text.size())
             tooLong = true;

@@ -72,15 +72,19 @@ class Program:
             self.window = x11.find_window(self.connection, self.process.pid)
             self.wait_until_painted()
         except BaseException:
-            self.__exit__(None, None, None)
+            self.__exit__(*sys.exc_info())
             raise
         return self
 
-    def __exit__(self, *exception):
+    def __exit__(self, kind, *rest):
         if self.process.poll() is None:
             self.process.kill()
-        self.process.wait()
+        code = self.process.wait()
         self._reader.join(5)
+        if kind is not None:  # the test failed: say what the program said
+            print(f"segdraw ended with {code}; its standard error:")
+            for _, line in self.errors[-40:]:
+                print("   ", line)
         self.connection.close()
         self.folder.cleanup()
         self.runtime.cleanup()

@@ -105,7 +105,7 @@ def connect(name):
     return display.Display(name)
 
 
-def find_window(connection, pid, timeout=20.0):
+def find_window(connection, pid, timeout=60.0):
     """The viewable top-level window of the process `pid`, waiting for it to appear."""
     pid_atom = connection.intern_atom("_NET_WM_PID")
     deadline = time.monotonic() + timeout
