@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 
 #include <fcntl.h>
@@ -151,6 +152,15 @@ Decoded DecodeSlice(const char* begin, const char* end, std::int32_t* values)
     }
 }
 
+// Waiting for the workers is long work too, on a slow machine or a sanitizer's build: the
+// loop gets its turns meanwhile.
+void WaitGivingTurns(platform::Threading::WorkerPool::Group& group)
+{
+    platform::Threading::WorkerPool& workers = platform::Threading::WorkerPool::Shared();
+    while (!workers.WaitFor(group, std::chrono::milliseconds(4)))
+        platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
+}
+
 } // namespace
 
 PointFileStream::PointFileStream(const char* path, Sizes sizes)
@@ -178,7 +188,7 @@ PointFileStream::~PointFileStream()
 void PointFileStream::FinishDecoding()
 {
     for (std::size_t i = 0; i < sliceCount; ++i)
-        platform::Threading::WorkerPool::Shared().Wait(sliceJobs[i]);
+        WaitGivingTurns(sliceJobs[i]);
     sliceCount = 0;
     decodedEnd = nullptr;
 }
@@ -229,7 +239,7 @@ std::size_t PointFileStream::ReadInParts(std::size_t size)
             part->got = ReadSome(descriptor, into, part->wanted, at);
         });
     }
-    platform::Threading::WorkerPool::Shared().Wait(group);
+    WaitGivingTurns(group);
     std::size_t total = 0;
     for (const Part& part : parts) {
         total += part.got;
@@ -267,7 +277,7 @@ bool PointFileStream::TakeDecoded(std::int32_t& target)
                 return false;
             }
             if (++slice < sliceCount) {
-                platform::Threading::WorkerPool::Shared().Wait(sliceJobs[slice]);
+                WaitGivingTurns(sliceJobs[slice]);
                 decoded = slices[slice].values;
                 decodedLimit = decoded + slices[slice].count;
                 if (decoded != decodedLimit) {
@@ -282,7 +292,7 @@ bool PointFileStream::TakeDecoded(std::int32_t& target)
             FinishDecoding();
         }
         if (!DecodeAhead()) return false;
-        platform::Threading::WorkerPool::Shared().Wait(sliceJobs[0]);
+        WaitGivingTurns(sliceJobs[0]);
         decoded = slices[0].values;
         decodedLimit = decoded + slices[0].count;
         if (decoded != decodedLimit) {

@@ -67,6 +67,12 @@ void WorkerPool::Wait(Group& group)
     progress.wait(lock, [&group] { return group.outstanding == 0; });
 }
 
+bool WorkerPool::WaitFor(Group& group, std::chrono::steady_clock::duration timeout)
+{
+    std::unique_lock lock(mutex);
+    return progress.wait_for(lock, timeout, [&group] { return group.outstanding == 0; });
+}
+
 void WorkerPool::Stop()
 {
     {

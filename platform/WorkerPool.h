@@ -5,6 +5,7 @@
 // learns which worker runs it, so that it can use memory of that worker's own. Workers start
 // with the first job and sleep on a condition variable while there is none. Free of Qt.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -48,6 +49,8 @@ public:
     void Submit(Group& group, Job job);
     // Until every job of the group has run.
     void Wait(Group& group);
+    // The same, for at most `timeout`; whether they have all run.
+    bool WaitFor(Group& group, std::chrono::steady_clock::duration timeout);
 
 private:
     struct Queued {

@@ -13,6 +13,7 @@ SHRINK divides the sizes of the files, for builds that run many times slower (sa
 """
 
 import statistics
+import sys
 import threading
 import time
 
@@ -82,6 +83,10 @@ class PingWatch:
                 for s, t in sorted(self.sent.items()) if start <= t <= end]
 
 
+# How much slower than a plain build the program may run: sanitizer builds run many times so.
+SLACK = 1.0
+
+
 def observe_press(segdraw_window, display_name, during_press=()):
     """Clicks "nacitaj a kresli" and watches until the press ends. `during_press` holds
     (seconds after the click, action) pairs. Returns the figures."""
@@ -132,7 +137,7 @@ def observe_press(segdraw_window, display_name, during_press=()):
     }
     print(", ".join(f"{name} {value:.3f}" if isinstance(value, float) else f"{name} {value}"
                     for name, value in figures.items()))
-    check(figures["ping max"] < 1.0, f"a ping took {figures['ping max']:.3f} s to be answered")
+    check(figures["ping max"] < 1.0 * SLACK, f"a ping took {figures['ping max']:.3f} s to be answered")
     check(repainted is not None, "the uncovered part was not repainted during the press")
     return figures
 
@@ -142,7 +147,7 @@ def click_on_quit_waits(segdraw, display_name, body, draws):
         figures = observe_press(segdraw_window, display_name,
                                 [(0.15, lambda: segdraw_window.window.click(*QUIT))])
         if draws:
-            check(figures["first lines"] is not None and figures["first lines"] < 0.5,
+            check(figures["first lines"] is not None and figures["first lines"] < 0.5 * SLACK,
                   f"the first lines showed after {figures['first lines']} s")
             check(figures["picture changes"] >= 5, "the picture did not fill as the press went on")
         check(segdraw_window.exit_code() == 0, "exit code after ukonci, clicked during the press")
@@ -174,4 +179,6 @@ def held_input(segdraw, display_name, shrink="1"):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 4 and sys.argv[4] != "1":
+        SLACK = 4.0
     program.run({"drawing": drawing, "reading": reading, "held-input": held_input})
