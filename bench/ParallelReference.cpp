@@ -6,20 +6,15 @@
 // are drawn afterwards, then the masks are merged and a PPM written. No Qt, no
 // second pass, no text-mode rules.
 //   segdraw_parallel_reference BODY.txt OUTPUT.ppm
+#include "bench/FloorFiles.h"
 #include "platform/LineRaster.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
-#include <utility>
-#include <algorithm>
 #include <thread>
+#include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -93,12 +88,10 @@ void DrawSlice(Slice& slice, std::int64_t lastToken)
 int main(int argc, char** argv)
 {
     if (argc != 3) return 2;
-    const int descriptor = open(argv[1], O_RDONLY);
-    struct stat status { };
-    if (descriptor < 0 || fstat(descriptor, &status) != 0) return 1;
-    const auto size = std::size_t(status.st_size);
-    const char* const data = static_cast<const char*>(
-        size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0) : nullptr);
+    const std::optional<std::string_view> file = MapWholeFile(argv[1]);
+    if (!file) return 1;
+    const char* const data = file->data();
+    const std::size_t size = file->size();
     const char* const end = data + size;
 
     std::int32_t count = 0;
@@ -148,14 +141,6 @@ int main(int argc, char** argv)
         for (std::size_t i = 0; i < merged.size(); ++i)
             merged[i] |= slices[s].mask[i];
 
-    std::FILE* out = std::fopen(argv[2], "wb");
-    if (!out) return 1;
-    std::fprintf(out, "P6\n%d %d\n255\n", kWidth, kHeight);
-    std::vector<unsigned char> row(std::size_t(kWidth) * 3);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x)
-            row[3 * std::size_t(x)] = merged[std::size_t(y) * kWidth + x] ? 255 : 0;
-        std::fwrite(row.data(), 1, row.size(), out);
-    }
-    return std::fclose(out) == 0 ? 0 : 1;
+    return WriteRedPpm(argv[2], kWidth, kHeight, [&](std::size_t i) { return merged[i] != 0; }) ? 0
+                                                                                                : 1;
 }
