@@ -268,33 +268,23 @@ bool PointFileStream::SkipWhitespace()
 bool PointFileStream::TakeDecoded(std::int32_t& target)
 {
     for (;;) {
-        // The current slice's values are used up: on to the next slice, if this one ended.
         if (slice < sliceCount) {
+            // The current slice's values are used up: on to the next, if this one ended.
             const Slice& used = slices[slice];
             if (used.stop != used.end) { // a read that fails: the stream takes it itself
                 next = const_cast<char*>(used.stop);
                 FinishDecoding();
                 return false;
             }
-            if (++slice < sliceCount) {
-                WaitGivingTurns(sliceJobs[slice]);
-                decoded = slices[slice].values;
-                decodedLimit = decoded + slices[slice].count;
-                if (decoded != decodedLimit) {
-                    target = *decoded++;
-                    return true;
-                }
-                continue;
-            }
-        }
-        if (decodedEnd) {
-            next = const_cast<char*>(decodedEnd);
+            if (++slice == sliceCount) continue;
+        } else {
+            if (decodedEnd) next = const_cast<char*>(decodedEnd);
             FinishDecoding();
+            if (!DecodeAhead()) return false;
         }
-        if (!DecodeAhead()) return false;
-        WaitGivingTurns(sliceJobs[0]);
-        decoded = slices[0].values;
-        decodedLimit = decoded + slices[0].count;
+        WaitGivingTurns(sliceJobs[slice]);
+        decoded = slices[slice].values;
+        decodedLimit = decoded + slices[slice].count;
         if (decoded != decodedLimit) {
             target = *decoded++;
             return true;
@@ -357,31 +347,30 @@ bool PointFileStream::DecodeAhead()
 
 PointFileStream& PointFileStream::Read(std::int32_t& target)
 {
-    PointFileStream& stream = *this;
-    if (stream.failed) return stream;
-    while (stream.decodes) {
-        if (stream.TakeDecoded(target)) return stream;
+    if (failed) return *this;
+    while (decodes) {
+        if (TakeDecoded(target)) return *this;
         // Decoding ahead stopped short of the block's end (at a read that fails, or at a token
         // that may run on into the next block), or the data has ended: the stream's own read.
-        if (stream.next != stream.end || !stream.Refill()) break;
+        if (next != end || !Refill()) break;
     }
-    if (!stream.SkipWhitespace()) {
-        stream.Fail();
-        return stream;
+    if (!SkipWhitespace()) {
+        Fail();
+        return *this;
     }
     // Most tokens are short: up to seven digits are taken eight bytes at a time.
-    char* const token = stream.next;
+    char* const token = next;
     const bool negative = *token == '-';
     char* const digits = token + (negative || *token == '+');
     const ShortDigits parsed = ParseDigits8(Load8(digits));
     char* const after = digits + parsed.count;
-    if (parsed.count > 0 && parsed.count < 8 && after < stream.end) {
-        stream.next = after;
+    if (parsed.count > 0 && parsed.count < 8 && after < end) {
+        next = after;
         target = negative ? -std::int32_t(parsed.value) : std::int32_t(parsed.value);
-        return stream;
+        return *this;
     }
-    stream.ReadScalar(target);
-    return stream;
+    ReadScalar(target);
+    return *this;
 }
 
 // Long tokens, and tokens that reach the block's end.
