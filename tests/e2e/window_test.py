@@ -4,6 +4,8 @@ an error at the end of a press, closing from the frame, its exit code.
     window_test.py SEGDRAW DISPLAY-FILE SCENARIO [SCREENSHOT.png]
 """
 
+import time
+
 import program
 from program import AREA_HEIGHT, AREA_WIDTH, AREA_X, AREA_Y, DIVISION_BY_ZERO, LOAD_AND_DRAW, QUIT, \
     Program, check, line_pixels
@@ -79,7 +81,7 @@ def screenshot(segdraw, display_name, example, output):
             if rows == previous:
                 break
             previous = rows
-            program.time.sleep(0.1)
+            time.sleep(0.1)
         check(program.red_pixels(rows), "the example drew nothing")
         x11.save_png(rows, output)
         segdraw_window.window.click(*QUIT)
