@@ -75,7 +75,7 @@ Control::~Control()
 Drawing::Graphics Control::CreateGraphics()
 {
     if (!native->surface) throw std::logic_error("this control has no drawing surface");
-    return native->surface->CreateGraphics();
+    return Drawing::Graphics(*native->surface);
 }
 
 void Control::Location(Drawing::Point location)

@@ -8,17 +8,15 @@
 
 #include <span>
 
-namespace platform::Forms {
-class SurfaceWidget;
-}
-
 namespace platform::Drawing {
 
 class LinePool;
+class Surface;
 
 // Obtained from a control, and used while the control lives.
 class Graphics {
 public:
+    explicit Graphics(Surface& surface);
     Graphics(Graphics&& other) noexcept;
     Graphics& operator=(Graphics&&) = delete;
     // Every line drawn is on the control's surface, and the control repaints it, on every path
@@ -35,10 +33,7 @@ public:
     void DrawCurve(const Pen& pen, std::span<const Point> points);
 
 private:
-    friend class Forms::SurfaceWidget;
-    explicit Graphics(Forms::SurfaceWidget& surface);
-
-    Forms::SurfaceWidget* surface;
+    Surface* surface;
     LinePool* lines;
 };
 

@@ -5,8 +5,33 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
 
 namespace platform::Forms {
+
+namespace {
+
+// Bezier segments of the cardinal spline through `points`: each segment's control points
+// lie along the chord of its neighbours, scaled by tension / 3.
+QPainterPath CardinalSpline(std::span<const Drawing::Point> points, double tension)
+{
+    auto at = [&](std::ptrdiff_t i) {
+        const auto last = std::ptrdiff_t(points.size()) - 1;
+        return ToQt(points[std::size_t(std::clamp<std::ptrdiff_t>(i, 0, last))]);
+    };
+    const double scale = tension / 3;
+    QPainterPath path(at(0));
+    for (std::ptrdiff_t i = 0; i + 1 < std::ptrdiff_t(points.size()); ++i) {
+        const QPointF from = at(i);
+        const QPointF to = at(i + 1);
+        path.cubicTo(from + (to - at(i - 1)) * scale, to - (at(i + 2) - from) * scale, to);
+    }
+    return path;
+}
+
+} // namespace
 
 SurfaceWidget::SurfaceWidget(std::function<void()> onClick)
     : onClick(std::move(onClick))
@@ -39,6 +64,15 @@ Drawing::PixelBuffer SurfaceWidget::Pixels()
 void SurfaceWidget::Drawn(Drawing::PixelRect changed)
 {
     update(ToQt(changed));
+}
+
+void SurfaceWidget::DrawCurve(const Drawing::Pen& pen, std::span<const Drawing::Point> points)
+{
+    const QPainterPath path = CardinalSpline(points, 0.5);
+    QPainter painter(&Image());
+    painter.setPen(QPen(ToQt(pen.Color()), pen.Width()));
+    painter.drawPath(path);
+    update(path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void SurfaceWidget::paintEvent(QPaintEvent* event)

@@ -3,8 +3,7 @@
 // backing image of its own size that holds whatever was drawn on it, so that the marks survive
 // being covered or repainted.
 
-#include "platform/Graphics.h"
-#include "platform/LinePool.h"
+#include "platform/Surface.h"
 
 #include <QImage>
 #include <QWidget>
@@ -13,12 +12,10 @@
 
 namespace platform::Forms {
 
-class SurfaceWidget final : public QWidget, public Drawing::LineTarget {
+class SurfaceWidget final : public QWidget, public Drawing::Surface {
 public:
     explicit SurfaceWidget(std::function<void()> onClick);
     ~SurfaceWidget() override;
-
-    Drawing::Graphics CreateGraphics() { return Drawing::Graphics(*this); }
 
     // The image, with every line drawn so far on it. It is transparent where nothing was drawn;
     // pixels are premultiplied 0xAARRGGBB.
@@ -27,6 +24,8 @@ public:
     // Where the lines of the shared pool go.
     Drawing::PixelBuffer Pixels() override;
     void Drawn(Drawing::PixelRect changed) override;
+    // Stroked by Qt, on the image.
+    void DrawCurve(const Drawing::Pen& pen, std::span<const Drawing::Point> points) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
