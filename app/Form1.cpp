@@ -1,7 +1,7 @@
 #include "app/Form1.h"
 
 #include "drawing/LoadAndDraw.h"
-#include "platform/SystemColors.h"
+#include "platform/drawing/SystemColors.h"
 
 using namespace platform;
 using namespace platform::Forms;

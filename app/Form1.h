@@ -2,10 +2,10 @@
 // The program's one window: the drawing area on the left, the load-and-draw and quit buttons on
 // the right.
 
-#include "platform/Button.h"
-#include "platform/Container.h"
-#include "platform/Form.h"
-#include "platform/PictureBox.h"
+#include "platform/forms/Button.h"
+#include "platform/componentmodel/Container.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/PictureBox.h"
 
 #include <memory>
 
@@ -24,7 +24,7 @@ private:
     std::unique_ptr<platform::ComponentModel::Container> components;
 
     void InitializeComponent();
-    void button1_Click(platform::Object* sender, platform::EventArgs* e);
-    void button2_Click(platform::Object* sender, platform::EventArgs* e);
-    void pictureBox1_Click(platform::Object* sender, platform::EventArgs* e);
+    void button1_Click(platform::Forms::Object* sender, platform::Forms::EventArgs* e);
+    void button2_Click(platform::Forms::Object* sender, platform::Forms::EventArgs* e);
+    void pictureBox1_Click(platform::Forms::Object* sender, platform::Forms::EventArgs* e);
 };

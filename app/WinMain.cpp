@@ -1,10 +1,12 @@
-#include "platform/WinMain.h"
+#include "platform/startup/WinMain.h"
 
 #include "app/Form1.h"
-#include "platform/Application.h"
-#include "platform/Thread.h"
+#include "platform/forms/Application.h"
+#include "platform/threading/Thread.h"
 
 using namespace platform;
+using platform::Startup::HINSTANCE;
+using platform::Startup::LPSTR;
 
 int WinMain([[maybe_unused]] HINSTANCE hInstance, [[maybe_unused]] HINSTANCE hPrevInstance,
     [[maybe_unused]] LPSTR lpCmdLine, [[maybe_unused]] int nCmdShow)

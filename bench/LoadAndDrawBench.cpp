@@ -6,8 +6,8 @@
 //   ReadInAreaOneCore: the same with no workers: the reader on one core
 #include "drawing/LoadAndDraw.h"
 #include "drawing/PointFileStream.h"
-#include "platform/PictureBox.h"
-#include "platform/WorkerPool.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/threading/WorkerPool.h"
 
 #include <QApplication>
 

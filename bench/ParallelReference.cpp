@@ -7,7 +7,7 @@
 // second pass, no text-mode rules.
 //   segdraw_parallel_reference BODY.txt OUTPUT.ppm
 #include "bench/FloorFiles.h"
-#include "platform/LineRaster.h"
+#include "platform/drawing/LineRaster.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,10 +4,10 @@
 //   segdraw_press OUTPUT.png
 #include "drawing/LoadAndDraw.h"
 #include "platform/qt/NativeControl.h"
-#include "platform/PictureBox.h"
+#include "platform/forms/PictureBox.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/SurfaceWidget.h"
-#include "platform/SystemColors.h"
+#include "platform/drawing/SystemColors.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // file, parses it with from_chars, draws the N segments with the same rasteriser, and writes a
 // PPM. No Qt, no second pass, no text-mode rules.
 //   segdraw_reference BODY.txt OUTPUT.ppm
-#include "platform/LineRaster.h"
+#include "platform/drawing/LineRaster.h"
 
 #include "bench/FloorFiles.h"
 

@@ -2,8 +2,8 @@
 
 #include "drawing/PointFileStream.h"
 #include "drawing/WrappingArithmetic.h"
-#include "platform/Color.h"
-#include "platform/Pen.h"
+#include "platform/drawing/Color.h"
+#include "platform/drawing/Pen.h"
 
 #include <cstdint>
 #include <span>

@@ -1,7 +1,7 @@
 #pragma once
 // The operation behind the load-and-draw button.
 
-#include "platform/Control.h"
+#include "platform/forms/Control.h"
 
 namespace drawing {
 

@@ -1,7 +1,7 @@
 #include "drawing/PointFileStream.h"
 
-#include "platform/LoopTurns.h"
-#include "platform/WorkerPool.h"
+#include "platform/threading/LoopTurns.h"
+#include "platform/threading/WorkerPool.h"
 
 #include <algorithm>
 #include <array>

@@ -14,7 +14,7 @@
 // as it takes a token that runs on into the next block and any stretch without whitespace. With
 // no workers (one core) it reads everything itself.
 
-#include "platform/WorkerPool.h"
+#include "platform/threading/WorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // tokens fall across blocks' ends and slices' edges everywhere; the rest is the file. Two workers
 // decode the slices of a block.
 #include "drawing/PointFileStream.h"
-#include "platform/WorkerPool.h"
+#include "platform/threading/WorkerPool.h"
 #include "tests/support/PointFileModel.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Lines drawn on every core against the same lines drawn one at a time: the same pixels, on
 // every target, in every colour, whatever the order of the calls around them.
-#include "platform/LinePool.h"
+#include "platform/drawing/LinePool.h"
 
 #include <gtest/gtest.h>
 

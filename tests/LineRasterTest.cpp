@@ -1,6 +1,6 @@
 // The line rasteriser, pixel by pixel against the model of the ideal line, on buffers with a
 // guard band around them that must stay untouched.
-#include "platform/LineRaster.h"
+#include "platform/drawing/LineRaster.h"
 #include "tests/support/RasterCheck.h"
 
 #include <gtest/gtest.h>

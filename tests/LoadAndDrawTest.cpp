@@ -2,7 +2,7 @@
 // surface, whether the run ends in an error, and that the point file is closed either way.
 #include "drawing/LoadAndDraw.h"
 #include "drawing/WrappingArithmetic.h"
-#include "platform/WorkerPool.h"
+#include "platform/threading/WorkerPool.h"
 #include "tests/support/PlainLoadAndDraw.h"
 #include "tests/support/Surfaces.h"
 #include "tests/support/WorkingDirectory.h"

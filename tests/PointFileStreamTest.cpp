@@ -1,6 +1,6 @@
 // The point file's reading rules, as a table of file contents and the reads they give.
 #include "drawing/PointFileStream.h"
-#include "platform/WorkerPool.h"
+#include "platform/threading/WorkerPool.h"
 #include "tests/support/PointFileModel.h"
 #include "tests/support/WorkingDirectory.h"
 

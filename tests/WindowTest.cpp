@@ -1,12 +1,12 @@
 // The main window offscreen: its layout, the keyboard focus, the buttons, closing, and an error
 // escaping a handler.
 #include "app/Form1.h"
-#include "platform/Application.h"
+#include "platform/forms/Application.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/QtBridge.h"
-#include "platform/SystemColors.h"
-#include "platform/Thread.h"
-#include "platform/WinMain.h"
+#include "platform/drawing/SystemColors.h"
+#include "platform/threading/Thread.h"
+#include "platform/startup/WinMain.h"
 #include "tests/support/Surfaces.h"
 #include "tests/support/WorkingDirectory.h"
 
@@ -25,6 +25,9 @@
 namespace {
 
 using namespace platform;
+using Forms::EventArgs;
+using Forms::EventHandler;
+using Forms::Object;
 using testing_support::DifferingPixels;
 using testing_support::Expected;
 

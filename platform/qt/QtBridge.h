@@ -2,9 +2,9 @@
 // Every conversion between the layer's values and Qt's, in one place. Internal to the layer
 // (and to tests and tools that look at real widgets and pixels).
 
-#include "platform/Color.h"
-#include "platform/Geometry.h"
-#include "platform/LineRaster.h"
+#include "platform/drawing/Color.h"
+#include "platform/drawing/Geometry.h"
+#include "platform/drawing/LineRaster.h"
 
 #include <QColor>
 #include <QPoint>

@@ -3,7 +3,7 @@
 // backing image of its own size that holds whatever was drawn on it, so that the marks survive
 // being covered or repainted.
 
-#include "platform/Surface.h"
+#include "platform/drawing/Surface.h"
 
 #include <QImage>
 #include <QWidget>

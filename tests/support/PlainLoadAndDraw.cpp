@@ -3,7 +3,7 @@
 #include "drawing/LoadAndDraw.h"
 #include "drawing/PointFileStream.h"
 #include "drawing/WrappingArithmetic.h"
-#include "platform/Pen.h"
+#include "platform/drawing/Pen.h"
 
 #include <cstdint>
 #include <utility>

@@ -3,7 +3,7 @@
 // context and pen for every call, every iteration of every loop run. Costs N squared steps, so
 // it serves small files only, as the model the real operation must match pixel for pixel.
 
-#include "platform/Control.h"
+#include "platform/forms/Control.h"
 
 namespace testing_support {
 

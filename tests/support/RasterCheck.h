@@ -3,7 +3,7 @@
 // around it, in the same allocation, that must stay untouched. Shared by the unit tests and the
 // fuzz target.
 
-#include "platform/LineRaster.h"
+#include "platform/drawing/LineRaster.h"
 #include "tests/support/IdealLine.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 // What a drawing area holds, as an image, and the image that a list of lines should give.
 
-#include "platform/LineRaster.h"
+#include "platform/drawing/LineRaster.h"
 #include "platform/qt/NativeControl.h"
-#include "platform/PictureBox.h"
+#include "platform/forms/PictureBox.h"
 #include "platform/qt/SurfaceWidget.h"
 
 #include <QImage>

@@ -2,9 +2,9 @@
 // What a drawing context draws on: pixels, into which the line pool rasterises lines, and
 // curves, which the surface strokes itself. Free of Qt.
 
-#include "platform/Geometry.h"
-#include "platform/LinePool.h"
-#include "platform/Pen.h"
+#include "platform/drawing/Geometry.h"
+#include "platform/drawing/LinePool.h"
+#include "platform/drawing/Pen.h"
 
 #include <span>
 

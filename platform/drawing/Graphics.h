@@ -3,8 +3,8 @@
 // colour, in the control's own pixels (origin top-left, y down), with no transformation.
 // Nothing else.
 
-#include "platform/Geometry.h"
-#include "platform/Pen.h"
+#include "platform/drawing/Geometry.h"
+#include "platform/drawing/Pen.h"
 
 #include <span>
 

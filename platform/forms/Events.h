@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace platform::Forms {
 
 class Object {
 public:
@@ -48,4 +48,4 @@ private:
     std::vector<EventHandler> handlers;
 };
 
-} // namespace platform
+} // namespace platform::Forms

@@ -1,8 +1,8 @@
-#include "platform/Control.h"
+#include "platform/forms/Control.h"
 
-#include "platform/ControlCollection.h"
-#include "platform/LinePool.h"
-#include "platform/LoopTurns.h"
+#include "platform/forms/ControlCollection.h"
+#include "platform/drawing/LinePool.h"
+#include "platform/threading/LoopTurns.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/SurfaceWidget.h"

@@ -1,4 +1,4 @@
-#include "platform/SystemColors.h"
+#include "platform/drawing/SystemColors.h"
 
 #include "platform/qt/QtBridge.h"
 

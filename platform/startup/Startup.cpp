@@ -1,6 +1,6 @@
 // The process's start-up: brings Qt up and calls WinMain, whose result is the exit code. The
 // program takes no arguments: Qt gets the program's name alone.
-#include "platform/WinMain.h"
+#include "platform/startup/WinMain.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "platform/PictureBox.h"
+#include "platform/forms/PictureBox.h"
 
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/SurfaceWidget.h"

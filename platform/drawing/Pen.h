@@ -2,7 +2,7 @@
 // Our graphics layer's pen: a colour and the default width of one pixel, opaque and without
 // antialiasing. Nothing else.
 
-#include "platform/Color.h"
+#include "platform/drawing/Color.h"
 
 namespace platform::Drawing {
 

@@ -1,4 +1,4 @@
-#include "platform/LinePool.h"
+#include "platform/drawing/LinePool.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "platform/Graphics.h"
+#include "platform/drawing/Graphics.h"
 
-#include "platform/LinePool.h"
-#include "platform/LoopTurns.h"
-#include "platform/Surface.h"
+#include "platform/drawing/LinePool.h"
+#include "platform/threading/LoopTurns.h"
+#include "platform/drawing/Surface.h"
 
 #include <utility>
 

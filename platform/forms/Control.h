@@ -2,10 +2,10 @@
 // Our forms layer's control, over a Qt widget: the common properties the program sets, a click
 // event, and a drawing context on the control. Nothing else.
 
-#include "platform/Color.h"
-#include "platform/Events.h"
-#include "platform/Geometry.h"
-#include "platform/Graphics.h"
+#include "platform/drawing/Color.h"
+#include "platform/forms/Events.h"
+#include "platform/drawing/Geometry.h"
+#include "platform/drawing/Graphics.h"
 
 #include <memory>
 #include <string>

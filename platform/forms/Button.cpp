@@ -1,4 +1,4 @@
-#include "platform/Button.h"
+#include "platform/forms/Button.h"
 
 #include "platform/qt/NativeControl.h"
 

@@ -1,4 +1,4 @@
-#include "platform/LoopTurns.h"
+#include "platform/threading/LoopTurns.h"
 
 namespace platform::Threading {
 

@@ -1,4 +1,4 @@
-#include "platform/WorkerPool.h"
+#include "platform/threading/WorkerPool.h"
 
 #include <algorithm>
 

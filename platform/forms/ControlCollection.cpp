@@ -1,6 +1,6 @@
-#include "platform/ControlCollection.h"
+#include "platform/forms/ControlCollection.h"
 
-#include "platform/Control.h"
+#include "platform/forms/Control.h"
 #include "platform/qt/NativeControl.h"
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 //
 // One thread uses a pool: it alone calls its functions and touches its targets.
 
-#include "platform/LineRaster.h"
-#include "platform/WorkerPool.h"
+#include "platform/drawing/LineRaster.h"
+#include "platform/threading/WorkerPool.h"
 
 #include <cstdint>
 #include <vector>

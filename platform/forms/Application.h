@@ -1,7 +1,7 @@
 #pragma once
 // Our forms layer's application: the message loop, run by Qt. Nothing else.
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 namespace platform::Forms {
 

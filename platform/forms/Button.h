@@ -2,7 +2,7 @@
 // Our forms layer's push button, over Qt's: 75 x 23 pixels unless sized, its caption centred
 // and wrapped at spaces when wider than the button. Nothing else.
 
-#include "platform/Control.h"
+#include "platform/forms/Control.h"
 
 namespace platform::Forms {
 

@@ -1,4 +1,4 @@
-#include "platform/LineRaster.h"
+#include "platform/drawing/LineRaster.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,7 +2,7 @@
 // Our forms layer's picture box: a control that can be drawn on. What is drawn stays on its
 // surface until the control goes. Nothing else.
 
-#include "platform/Control.h"
+#include "platform/forms/Control.h"
 
 namespace platform::Forms {
 

@@ -3,8 +3,8 @@
 // size, a title (its Text), the controls placed in it, and closing. Nothing else: the layout is
 // fixed, so suspending and resuming the layout logic only brackets the set-up.
 
-#include "platform/Control.h"
-#include "platform/ControlCollection.h"
+#include "platform/forms/Control.h"
+#include "platform/forms/ControlCollection.h"
 
 #include <functional>
 

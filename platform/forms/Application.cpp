@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "platform/forms/Application.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

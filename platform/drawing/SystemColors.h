@@ -2,7 +2,7 @@
 // Our graphics layer's system colours: the one the program uses, taken from the desktop's
 // palette as Qt reports it, so that it follows the desktop's theme. Nothing else.
 
-#include "platform/Color.h"
+#include "platform/drawing/Color.h"
 
 namespace platform::Drawing {
 
