@@ -7,6 +7,7 @@
 #include "platform/drawing/LineRaster.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -45,6 +46,14 @@ inline Drawing::Size FromQt(QSize size)
 inline QRect ToQt(Drawing::PixelRect rect)
 {
     return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+// The image's pixels, for the rasteriser; the image must be of a 32-bit ARGB format.
+inline Drawing::PixelBuffer PixelsOf(QImage& image)
+{
+    static_assert(sizeof(QRgb) == sizeof(std::uint32_t));
+    return { reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+        image.bytesPerLine() / std::ptrdiff_t(sizeof(QRgb)) };
 }
 
 } // namespace platform

@@ -56,9 +56,7 @@ QImage& SurfaceWidget::Image()
 Drawing::PixelBuffer SurfaceWidget::Pixels()
 {
     FitImageToWidget();
-    static_assert(sizeof(QRgb) == sizeof(std::uint32_t));
-    return { reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
-        image.bytesPerLine() / std::ptrdiff_t(sizeof(QRgb)) };
+    return PixelsOf(image);
 }
 
 void SurfaceWidget::Drawn(Drawing::PixelRect changed)

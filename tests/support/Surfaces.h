@@ -3,6 +3,7 @@
 
 #include "platform/drawing/LineRaster.h"
 #include "platform/qt/NativeControl.h"
+#include "platform/qt/QtBridge.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/qt/SurfaceWidget.h"
 
@@ -28,8 +29,7 @@ inline QImage Expected(QSize size, const std::vector<Segment>& segments)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    const platform::Drawing::PixelBuffer pixels { reinterpret_cast<std::uint32_t*>(image.bits()),
-        image.width(), image.height(), image.bytesPerLine() / 4 };
+    const platform::Drawing::PixelBuffer pixels = platform::PixelsOf(image);
     for (const Segment& s : segments)
         platform::Drawing::RasterLine(pixels, 0xffff0000, s.x1, s.y1, s.x2, s.y2);
     return image;
