@@ -1,13 +1,13 @@
 #include "drawing/PointFileStream.h"
 
+#include "drawing/Token.h"
+
 #include "platform/threading/LoopTurns.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 
@@ -19,26 +19,9 @@ namespace drawing {
 
 namespace {
 
-constexpr char kCtrlZ = 0x1A; // nothing after it is data
 constexpr std::size_t kOneCoreBlock = 64 << 10;
 // The sentinel, and room for loading eight bytes from anywhere up to it.
 constexpr std::size_t kPadding = 16;
-
-constexpr auto kWhitespace = [] {
-    std::array<bool, 256> table {};
-    for (unsigned char c : { ' ', '\t', '\n', '\v', '\f', '\r' })
-        table[c] = true;
-    return table;
-}();
-
-bool IsWhitespace(char c)
-{
-    return kWhitespace[static_cast<unsigned char>(c)];
-}
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 int OpenForReading(const char* path, bool& regularFile)
 {
@@ -71,41 +54,6 @@ std::size_t ReadSome(int descriptor, char* into, std::size_t size, std::int64_t 
     return done;
 }
 
-// Eight bytes at once, as a little-endian word: the first byte lowest.
-std::uint64_t Load8(const char* bytes)
-{
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
-
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = kOnes * 0x80;
-
-// How many of the eight bytes, from the first, are digits; and their value when fewer
-// than eight are.
-struct ShortDigits {
-    int count;
-    std::uint32_t value;
-};
-
-ShortDigits ParseDigits8(std::uint64_t word)
-{
-    const std::uint64_t values = word ^ (kOnes * '0'); // digits become 0..9
-    // A byte above 9 sets its top bit here; carries only run towards later bytes, which
-    // come after the first non-digit anyway.
-    const std::uint64_t nonDigits = ((values + kOnes * 0x76) | values) & kHighBits;
-    const int count = nonDigits ? std::countr_zero(nonDigits) / 8 : 8;
-    if (count == 0 || count == 8) return { count, 0 };
-    // Shift the digits to the top, behind zeros, and combine pairs, quads, then the halves.
-    std::uint64_t digits = values << (8 * (8 - count));
-    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FF;
-    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFF;
-    digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFF;
-    return { count, std::uint32_t(digits) };
-}
-
 struct Decoded {
     const char* stop;
     std::size_t count;
@@ -127,26 +75,10 @@ Decoded DecodeSlice(const char* begin, const char* end, std::int32_t* values)
         while (p < end && IsWhitespace(*p))
             ++p;
         if (p == end) return { end, count };
-        const char* const read = p;
-        const bool negative = *p == '-';
-        p += *p == '-' || *p == '+';
-        std::uint64_t magnitude;
-        const ShortDigits parsed = ParseDigits8(Load8(p));
-        if (parsed.count > 0 && parsed.count < 8) {
-            magnitude = parsed.value;
-            p += parsed.count;
-        } else {
-            if (!IsDigit(*p)) return { read, count }; // no digit
-            while (*p == '0')
-                ++p;
-            const char* const significant = p;
-            magnitude = 0;
-            while (IsDigit(*p) && p - significant < 11)
-                magnitude = magnitude * 10 + std::uint64_t(*p++ - '0');
-            if (IsDigit(*p)) return { read, count }; // too large
-        }
-        if (magnitude > (negative ? 2147483648u : 2147483647u)) return { read, count };
-        values[count++] = std::int32_t(negative ? 0 - magnitude : magnitude);
+        const Token token = TakeToken(p, end, /*more*/ false);
+        if (token.kind != Token::Kind::Value) return { p, count };
+        values[count++] = token.value;
+        p = token.next;
         // A sign here begins the next read; any other byte but whitespace makes it fail.
         if (!IsWhitespace(*p) && *p != '+' && *p != '-') return { p, count };
     }
@@ -358,78 +290,44 @@ PointFileStream& PointFileStream::Read(std::int32_t& target)
         Fail();
         return *this;
     }
-    // Most tokens are short: up to seven digits are taken eight bytes at a time.
-    char* const token = next;
-    const bool negative = *token == '-';
-    char* const digits = token + (negative || *token == '+');
-    const ShortDigits parsed = ParseDigits8(Load8(digits));
-    char* const after = digits + parsed.count;
-    if (parsed.count > 0 && parsed.count < 8 && after < end) {
-        next = after;
-        target = negative ? -std::int32_t(parsed.value) : std::int32_t(parsed.value);
-        return *this;
+    const Token token = TakeToken(next, end, /*more*/ !ended);
+    if (token.kind == Token::Kind::Value) {
+        next = const_cast<char*>(token.next);
+        target = token.value;
+    } else if (token.kind == Token::Kind::Fails || !ReadAcrossBlocks(target)) {
+        Fail();
     }
-    ReadScalar(target);
     return *this;
 }
 
-// Long tokens, and tokens that reach the block's end.
-bool PointFileStream::ReadScalar(std::int32_t& target)
-{
-    char* const token = next;
-    char* const digits = token + (*token == '+' || *token == '-');
-    char* digitsEnd = digits;
-    while (IsDigit(*digitsEnd))
-        ++digitsEnd;
-    if (digitsEnd == end && !ended)
-        return ReadAcrossChunks(target); // the token may go on in the next chunk
-
-    if (digits == digitsEnd) {
-        next = digits; // a lone sign is consumed
-        return Fail();
-    }
-    // from_chars takes a minus sign but no plus sign; it leaves the target alone on failure.
-    const char* first = *token == '-' ? token : digits;
-    const auto error = std::from_chars(first, digitsEnd, target).ec;
-    next = digitsEnd;
-    return error == std::errc {} || Fail();
-}
-
-// Rare (once a block at most), so it takes a byte at a time. Leading zeros are dropped as they
-// come, so a token of any length fits the few bytes that a 32-bit value needs.
-bool PointFileStream::ReadAcrossChunks(std::int32_t& target)
+// Rare (once a block at most), so it takes a byte at a time: the sign and the digits, with
+// leading zeros dropped as they come, so that a token of any length fits the few bytes that a
+// 32-bit value needs and one more. The grammar then takes them as one token.
+bool PointFileStream::ReadAcrossBlocks(std::int32_t& target)
 {
     auto peek = [this]() -> int {
         if (next == end && !Refill()) return -1;
         return static_cast<unsigned char>(*next);
     };
 
-    std::array<char, 16> text {};
+    std::array<char, 16 + 8> text {}; // up to a sign and 12 digits, then a sentinel and room to load
     std::size_t length = 0;
-    if (peek() == '+' || peek() == '-') {
-        if (*next == '-') text[length++] = '-';
-        ++next;
-    }
-    if (peek() < 0 || !IsDigit(char(peek()))) return Fail();
-
+    if (peek() == '+' || peek() == '-') text[length++] = *next++;
     const std::size_t firstDigit = length;
-    bool tooLong = false;
     std::size_t taken = 0;
     for (int c = peek(); c >= 0 && IsDigit(char(c)); c = peek()) {
         ++next;
         // A run of zeros may be long: the loop gets its turns meanwhile.
         if (++taken % kOneCoreBlock == 0)
             platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
-        if (length == firstDigit && c == '0') continue;
-        if (length == text.size())
-            tooLong = true;
-        else
-            text[length++] = char(c);
+        if (length == firstDigit + 1 && text[firstDigit] == '0') --length; // a leading zero
+        if (length < firstDigit + 12) text[length++] = char(c);
     }
-    if (length == firstDigit) text[length++] = '0';
-    if (tooLong) return Fail();
-    const auto error = std::from_chars(text.data(), text.data() + length, target).ec;
-    return error == std::errc {} || Fail();
+    text[length] = '\0';
+    const Token token = TakeToken(text.data(), text.data() + length, /*more*/ false);
+    if (token.kind != Token::Kind::Value) return false;
+    target = token.value;
+    return true;
 }
 
 } // namespace drawing

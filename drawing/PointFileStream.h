@@ -75,8 +75,7 @@ private:
     bool Refill();
     std::size_t ReadInParts(std::size_t size);
     bool SkipWhitespace();
-    bool ReadScalar(std::int32_t& target);
-    bool ReadAcrossChunks(std::int32_t& target);
+    bool ReadAcrossBlocks(std::int32_t& target);
     bool Fail();
 
     Sizes sizes;
