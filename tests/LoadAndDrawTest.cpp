@@ -2,9 +2,9 @@
 // surface, whether the run ends in an error, and that the point file is closed either way.
 #include "drawing/LoadAndDraw.h"
 #include "drawing/WrappingArithmetic.h"
-#include "platform/threading/WorkerPool.h"
 #include "tests/support/PlainLoadAndDraw.h"
 #include "tests/support/Surfaces.h"
+#include "tests/support/WorkerCount.h"
 #include "tests/support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
@@ -187,10 +187,9 @@ TEST(LoadAndDraw, EveryCoreDrawsWhatOneCoreDraws)
         { "vertical last", segments(5000, [&] { return inArea(random); }) + " 9 1 9 300" },
     };
 
-    platform::Threading::WorkerPool& pool = platform::Threading::WorkerPool::Shared();
-    const unsigned workers = pool.Workers();
+    testing_support::WorkerCount workers(0);
     auto press = [&](unsigned count, PictureBox& area) {
-        pool.SetWorkers(count);
+        workers.Set(count);
         int raised = 0;
         for (int i = 0; i < 2; ++i) {
             try {
@@ -210,7 +209,6 @@ TEST(LoadAndDraw, EveryCoreDrawsWhatOneCoreDraws)
         EXPECT_EQ(press(0, oneCore), press(7, everyCore)) << name;
         EXPECT_EQ(DifferingPixels(SurfaceOf(oneCore), SurfaceOf(everyCore)), 0) << name;
     }
-    pool.SetWorkers(workers);
 }
 
 } // namespace

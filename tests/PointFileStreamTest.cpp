@@ -1,7 +1,7 @@
 // The point file's reading rules, as a table of file contents and the reads they give.
 #include "drawing/PointFileStream.h"
-#include "platform/threading/WorkerPool.h"
 #include "tests/support/PointFileModel.h"
+#include "tests/support/WorkerCount.h"
 #include "tests/support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
@@ -118,9 +118,7 @@ TEST_P(ReadingRules, GiveTheseReads)
     const auto& [c, buffering] = GetParam();
     const testing_support::WorkingDirectory folder;
     folder.WritePointFile(c.bytes);
-    platform::Threading::WorkerPool& workers = platform::Threading::WorkerPool::Shared();
-    const unsigned usual = workers.Workers();
-    workers.SetWorkers(buffering.workers);
+    const testing_support::WorkerCount workers(buffering.workers);
     PointFileStream stream("body.txt", buffering.sizes);
     for (std::size_t i = 0; i < c.reads.size(); ++i) {
         std::int32_t target = kUntouched;
@@ -129,7 +127,6 @@ TEST_P(ReadingRules, GiveTheseReads)
         EXPECT_EQ(target, expected.value_or(kUntouched)) << "read " << i;
         EXPECT_EQ(stream.Failed(), !expected.has_value()) << "read " << i;
     }
-    workers.SetWorkers(usual);
 }
 
 INSTANTIATE_TEST_SUITE_P(PointFile, ReadingRules,
