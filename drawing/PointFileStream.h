@@ -81,8 +81,8 @@ private:
     Sizes sizes;
     // Whether workers decode ahead; with none (one core) the stream reads alone, in one pass.
     bool decodes;
+    bool regularFile = false; // read at offsets, in parts side by side; set by the opening below
     int descriptor = -1;
-    bool regularFile = false; // read at offsets, in parts side by side
     std::int64_t fileOffset = 0;
     bool failed = false;
     bool ended = false;

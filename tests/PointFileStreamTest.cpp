@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -157,6 +158,39 @@ TEST(PointFileStream, ThatCannotBeOpenedFailsEveryRead)
         EXPECT_EQ(target, kUntouched) << path;
     }
     EXPECT_FALSE(std::filesystem::exists("missing.txt")) << "opening must not create the file";
+}
+
+// The file offset of the descriptor open on `name`, as the kernel reports it.
+std::optional<long long> OffsetOfDescriptorOn(const std::filesystem::path& name)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) != name) continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string field;
+        long long offset = 0;
+        while (info >> field >> offset)
+            if (field == "pos:") return offset;
+    }
+    return std::nullopt;
+}
+
+// A regular file is read at offsets, in parts that the workers read side by side, which leaves
+// the descriptor's own offset where it was.
+TEST(PointFileStream, ReadsARegularFileAtOffsetsOnEveryCore)
+{
+    const testing_support::WorkingDirectory folder;
+    std::string records;
+    for (int i = 0; i < 100000; ++i)
+        records += "1 2 3 4\n";
+    folder.WritePointFile(records);
+    const testing_support::WorkerCount workers(3);
+    PointFileStream stream("body.txt", { 64 << 10, 4 << 10 });
+    std::int32_t value = 0;
+    for (int i = 0; i < 200000; ++i)
+        stream >> value;
+    ASSERT_FALSE(stream.Failed());
+    EXPECT_EQ(OffsetOfDescriptorOn(folder.Path() / "body.txt"), 0);
 }
 
 } // namespace
