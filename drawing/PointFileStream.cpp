@@ -7,13 +7,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <chrono>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace drawing {
 
@@ -22,37 +16,6 @@ namespace {
 constexpr std::size_t kOneCoreBlock = 64 << 10;
 // The sentinel, and room for loading eight bytes from anywhere up to it.
 constexpr std::size_t kPadding = 16;
-
-int OpenForReading(const char* path, bool& regularFile)
-{
-    // Non-blocking, so that a FIFO without a writer opens at once and reads as empty.
-    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) return -1;
-    struct stat status { };
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-        ::close(descriptor);
-        return -1;
-    }
-    regularFile = S_ISREG(status.st_mode);
-    return descriptor;
-}
-
-// Reads up to `size` bytes at `offset`, or from where the descriptor is when offset < 0; how
-// many it read, 0 at the end of the data or on an error.
-std::size_t ReadSome(int descriptor, char* into, std::size_t size, std::int64_t offset)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t count = offset < 0
-            ? ::read(descriptor, into + done, size - done)
-            : ::pread(descriptor, into + done, size - done, off_t(offset + std::int64_t(done)));
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        done += std::size_t(count);
-        if (offset < 0) break; // a pipe gives what it has: take it
-    }
-    return done;
-}
 
 struct Decoded {
     const char* stop;
@@ -84,23 +47,14 @@ Decoded DecodeSlice(const char* begin, const char* end, std::int32_t* values)
     }
 }
 
-// Waiting for the workers is long work too, on a slow machine or a sanitizer's build: the
-// loop gets its turns meanwhile.
-void WaitGivingTurns(platform::Threading::WorkerPool::Group& group)
-{
-    platform::Threading::WorkerPool& workers = platform::Threading::WorkerPool::Shared();
-    while (!workers.WaitFor(group, std::chrono::milliseconds(4)))
-        platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
-}
-
 } // namespace
 
 PointFileStream::PointFileStream(const char* path, Sizes sizes)
     : sizes { std::max<std::size_t>(sizes.block, 1), std::max<std::size_t>(sizes.slice, 1) }
     , decodes(platform::Threading::WorkerPool::Shared().Workers() > 0)
-    , descriptor(OpenForReading(path, regularFile))
+    , file(path)
 {
-    if (descriptor < 0) {
+    if (!file.IsOpen()) {
         failed = true;
         return;
     }
@@ -112,7 +66,6 @@ PointFileStream::PointFileStream(const char* path, Sizes sizes)
 PointFileStream::~PointFileStream()
 {
     FinishDecoding();
-    if (descriptor >= 0) ::close(descriptor);
 }
 
 // Waits for the slices still being decoded, which read the block and write their values, and
@@ -120,7 +73,7 @@ PointFileStream::~PointFileStream()
 void PointFileStream::FinishDecoding()
 {
     for (std::size_t i = 0; i < sliceCount; ++i)
-        WaitGivingTurns(sliceJobs[i]);
+        platform::Threading::WorkerPool::Shared().WaitGivingTurns(sliceJobs[i]);
     sliceCount = 0;
     decodedEnd = nullptr;
 }
@@ -135,8 +88,8 @@ bool PointFileStream::Refill()
     platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
     // Read alone, the stream keeps its block in the core's own cache.
     const std::size_t size = decodes ? sizes.block : std::min(sizes.block, kOneCoreBlock);
-    const std::size_t count = decodes && regularFile ? ReadInParts(size)
-                                                     : ReadSome(descriptor, buffer.get(), size, -1);
+    const std::size_t partSize = decodes ? std::max<std::size_t>(sizes.slice, 64 << 10) : 0;
+    const std::size_t count = file.Read(buffer.get(), size, partSize);
     // An error (a FIFO with no data yet among them) ends the data like the end of the file.
     if (count == 0) {
         ended = true;
@@ -149,36 +102,6 @@ bool PointFileStream::Refill()
     }
     *end = '\0';
     return true;
-}
-
-// The workers read a file's block in parts, side by side: copying from the page cache takes one
-// core as long as decoding takes them all. The block ends where a part came short.
-std::size_t PointFileStream::ReadInParts(std::size_t size)
-{
-    const std::size_t partSize = std::max<std::size_t>(sizes.slice, 64 << 10);
-    const std::size_t count = (size + partSize - 1) / partSize;
-    struct alignas(64) Part {
-        std::size_t wanted, got;
-    };
-    std::vector<Part> parts(count);
-    platform::Threading::WorkerPool::Group group;
-    for (std::size_t i = 0; i < count; ++i) {
-        Part* const part = &parts[i];
-        part->wanted = std::min(partSize, size - i * partSize);
-        char* const into = buffer.get() + i * partSize;
-        const std::int64_t at = fileOffset + std::int64_t(i * partSize);
-        platform::Threading::WorkerPool::Shared().Submit(group, [this, part, into, at](unsigned) {
-            part->got = ReadSome(descriptor, into, part->wanted, at);
-        });
-    }
-    WaitGivingTurns(group);
-    std::size_t total = 0;
-    for (const Part& part : parts) {
-        total += part.got;
-        if (part.got < part.wanted) break;
-    }
-    fileOffset += std::int64_t(total);
-    return total;
 }
 
 bool PointFileStream::Fail()
@@ -214,7 +137,7 @@ bool PointFileStream::TakeDecoded(std::int32_t& target)
             FinishDecoding();
             if (!DecodeAhead()) return false;
         }
-        WaitGivingTurns(sliceJobs[slice]);
+        platform::Threading::WorkerPool::Shared().WaitGivingTurns(sliceJobs[slice]);
         decoded = slices[slice].values;
         decodedLimit = decoded + slices[slice].count;
         if (decoded != decodedLimit) {

@@ -14,6 +14,7 @@
 // as it takes a token that runs on into the next block and any stretch without whitespace. With
 // no workers (one core) it reads everything itself.
 
+#include "drawing/BlockReader.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <cstddef>
@@ -73,7 +74,6 @@ private:
     void FinishDecoding();
     // Reads the next block; false when the data has ended.
     bool Refill();
-    std::size_t ReadInParts(std::size_t size);
     bool SkipWhitespace();
     bool ReadAcrossBlocks(std::int32_t& target);
     bool Fail();
@@ -81,9 +81,7 @@ private:
     Sizes sizes;
     // Whether workers decode ahead; with none (one core) the stream reads alone, in one pass.
     bool decodes;
-    bool regularFile = false; // read at offsets, in parts side by side; set by the opening below
-    int descriptor = -1;
-    std::int64_t fileOffset = 0;
+    BlockReader file;
     bool failed = false;
     bool ended = false;
     // One block of the file, then a sentinel byte that is neither digit nor whitespace, so that

@@ -1,5 +1,7 @@
 #include "platform/threading/WorkerPool.h"
 
+#include "platform/threading/LoopTurns.h"
+
 #include <algorithm>
 
 #include <sched.h>
@@ -71,6 +73,12 @@ bool WorkerPool::WaitFor(Group& group, std::chrono::steady_clock::duration timeo
 {
     std::unique_lock lock(mutex);
     return progress.wait_for(lock, timeout, [&group] { return group.outstanding == 0; });
+}
+
+void WorkerPool::WaitGivingTurns(Group& group)
+{
+    while (!WaitFor(group, std::chrono::milliseconds(4)))
+        OfferLoopTurn(Step::Large);
 }
 
 void WorkerPool::Stop()

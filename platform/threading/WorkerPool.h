@@ -51,6 +51,9 @@ public:
     void Wait(Group& group);
     // The same, for at most `timeout`; whether they have all run.
     bool WaitFor(Group& group, std::chrono::steady_clock::duration timeout);
+    // Waits as Wait does, offering the message loop a turn every few milliseconds: for waits
+    // that may last, on a slow machine or a sanitizer's build.
+    void WaitGivingTurns(Group& group);
 
 private:
     struct Queued {
