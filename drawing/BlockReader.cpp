@@ -60,8 +60,13 @@ BlockReader::~BlockReader()
 std::size_t BlockReader::Read(char* into, std::size_t size, std::size_t partSize)
 {
     if (descriptor < 0) return 0;
-    if (regularFile && partSize > 0) return ReadInParts(into, size, partSize);
-    return ReadSome(descriptor, into, size, -1);
+    if (!regularFile) return ReadSome(descriptor, into, size, -1);
+    // A block of one part is read here: handing it over would only add the wait.
+    const std::size_t count = partSize > 0 && size > partSize
+        ? ReadInParts(into, size, partSize)
+        : ReadSome(descriptor, into, size, offset);
+    offset += std::int64_t(count);
+    return count;
 }
 
 std::size_t BlockReader::ReadInParts(char* into, std::size_t size, std::size_t partSize)
@@ -88,7 +93,6 @@ std::size_t BlockReader::ReadInParts(char* into, std::size_t size, std::size_t p
         total += part.got;
         if (part.got < part.wanted) break;
     }
-    offset += std::int64_t(total);
     return total;
 }
 

@@ -18,9 +18,10 @@ public:
     bool IsOpen() const { return descriptor >= 0; }
 
     // Reads the next block, of up to `size` bytes, into `into`; how many it read, 0 at the end
-    // of the data or on an error. With `partSize` > 0 a regular file's block is read in parts
-    // of that size, side by side on the workers, and ends where a part came short: copying from
-    // the page cache takes one core as long as decoding takes them all.
+    // of the data or on an error. A regular file is read at offsets. With `partSize` > 0 a block
+    // larger than that is read in parts of that size, side by side on the workers, and ends
+    // where a part came short: copying from the page cache takes one core as long as decoding
+    // takes them all.
     std::size_t Read(char* into, std::size_t size, std::size_t partSize);
 
 private:
