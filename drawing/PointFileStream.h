@@ -9,10 +9,10 @@
 // The file is read a block at a time. The part of a block up to its last whitespace byte is
 // cut into slices at whitespace, which the process's workers decode in parallel, by the same
 // rules, into arrays of values; reads then take the values in order, each slice's as soon as
-// it is decoded. A slice's decoding stops
-// at the first read that would fail, and the stream takes that read itself, one byte at a time,
-// as it takes a token that runs on into the next block and any stretch without whitespace. With
-// no workers (one core) it reads everything itself.
+// it is decoded. A slice's decoding stops at the first read that would fail, and the stream
+// takes that read itself, as it takes a token that runs on into the next block (a byte at a
+// time) and any stretch without whitespace. With no workers (one core) it reads everything
+// itself.
 
 #include "drawing/BlockReader.h"
 #include "platform/threading/WorkerPool.h"

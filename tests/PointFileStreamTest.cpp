@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -22,9 +23,7 @@ constexpr auto Fails = std::nullopt;
 // A marker that no case reads, to show a failed read left its target alone.
 constexpr std::int32_t kUntouched = 777777;
 
-// How many bytes the reader takes at a time; tokens placed across this boundary exercise the
-// path that joins chunks.
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t k64KiB = 64 * 1024;
 
 struct Case {
     const char* name;
@@ -37,7 +36,9 @@ std::string At(std::size_t offset, const std::string& text)
     return std::string(offset, ' ') + text;
 }
 
-std::vector<Case> Cases()
+// The cases near `edge`, where the stream's first block ends, put their tokens across it, so
+// that the path that joins blocks takes them.
+std::vector<Case> Cases(std::size_t edge)
 {
     using namespace std::string_literals;
     return {
@@ -73,21 +74,16 @@ std::vector<Case> Cases()
             "\x1A"
             "5",
             { Fails } },
-        { "NumberAcrossChunks", At(kChunk - 3, "123456 7"), { 123456, 7, Fails } },
-        { "SignAtEndOfChunk", At(kChunk - 1, "-5 6"), { -5, 6, Fails } },
-        { "DigitsEndExactlyAtChunkEnd", At(kChunk - 3, "123 4"), { 123, 4, Fails } },
-        { "OverflowAcrossChunks", At(kChunk - 5, "2147483648"), { Fails } },
-        { "NegativeLimitAcrossChunks", At(kChunk - 4, "-2147483648 1"), { -2147483648, 1 } },
-        { "ZerosLongerThanAChunk", std::string(3 * kChunk, '0') + "17 -" + std::string(kChunk, '0'),
+        { "NumberAcrossBlocks", At(edge - 3, "123456 7"), { 123456, 7, Fails } },
+        { "SignAtEndOfBlock", At(edge - 1, "-5 6"), { -5, 6, Fails } },
+        { "DigitsEndExactlyAtBlockEnd", At(edge - 3, "123 4"), { 123, 4, Fails } },
+        { "OverflowAcrossBlocks", At(edge - 5, "2147483648"), { Fails } },
+        { "NegativeLimitAcrossBlocks", At(edge - 4, "-2147483648 1"), { -2147483648, 1 } },
+        { "ZerosLongerThanABlock", std::string(3 * edge, '0') + "17 -" + std::string(edge, '0'),
             { 17, 0, Fails } },
-        { "WhitespaceLongerThanAChunk", At(3 * kChunk, "9"), { 9, Fails } },
-        { "CtrlZInALaterChunk", At(kChunk + 10, "1 \x1A 2"), { 1, Fails } },
+        { "WhitespaceLongerThanABlock", At(3 * edge, "9"), { 9, Fails } },
+        { "CtrlZInALaterBlock", At(edge + 10, "1 \x1A 2"), { 1, Fails } },
     };
-}
-
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.name;
 }
 
 // Block and slice sizes, from the stream's own down to a byte, so that every token falls
@@ -100,11 +96,11 @@ struct Buffering {
 
 const Buffering kBufferings[] = {
     { "Default", {}, 4 },
-    { "ChunksOf64KiB", { kChunk, 4096 }, 4 },
-    { "SmallSlices", { kChunk, 5 }, 3 },
+    { "BlocksOf64KiB", { k64KiB, 4096 }, 4 },
+    { "SmallSlices", { k64KiB, 5 }, 3 },
     { "SevenByteBlocks", { 7, 3 }, 2 },
     { "OneByteAtATime", { 1, 1 }, 2 },
-    { "NoWorkers", { kChunk, 64 }, 0 },
+    { "NoWorkers", { k64KiB, 64 }, 0 },
 };
 
 void PrintTo(const Buffering& buffering, std::ostream* out)
@@ -112,11 +108,19 @@ void PrintTo(const Buffering& buffering, std::ostream* out)
     *out << buffering.name;
 }
 
-class ReadingRules : public testing::TestWithParam<std::tuple<Case, Buffering>> { };
+// Where the stream's first block ends; smaller blocks end at 64 KiB too.
+std::size_t FirstBlockEdge(const Buffering& buffering)
+{
+    return std::max(buffering.sizes.block, k64KiB);
+}
+
+// Each case by its place in the table, since its bytes depend on the buffering.
+class ReadingRules : public testing::TestWithParam<std::tuple<std::size_t, Buffering>> { };
 
 TEST_P(ReadingRules, GiveTheseReads)
 {
-    const auto& [c, buffering] = GetParam();
+    const auto& [index, buffering] = GetParam();
+    const Case c = Cases(FirstBlockEdge(buffering))[index];
     const testing_support::WorkingDirectory folder;
     folder.WritePointFile(c.bytes);
     const testing_support::WorkerCount workers(buffering.workers);
@@ -131,15 +135,17 @@ TEST_P(ReadingRules, GiveTheseReads)
 }
 
 INSTANTIATE_TEST_SUITE_P(PointFile, ReadingRules,
-    testing::Combine(testing::ValuesIn(Cases()), testing::ValuesIn(kBufferings)),
-    [](const testing::TestParamInfo<std::tuple<Case, Buffering>>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    testing::Combine(testing::Range<std::size_t>(0, Cases(k64KiB).size()),
+        testing::ValuesIn(kBufferings)),
+    [](const testing::TestParamInfo<std::tuple<std::size_t, Buffering>>& info) {
+        static const std::vector<Case> table = Cases(k64KiB);
+        return std::string(table[std::get<0>(info.param)].name) + "_" + std::get<1>(info.param).name;
     });
 
 // The model that the fuzzer holds the reader to, held to the same table.
 TEST(PointFileModel, GivesTheReadsOfTheTable)
 {
-    for (const Case& c : Cases()) {
+    for (const Case& c : Cases(k64KiB)) {
         testing_support::PointFileModel model(c.bytes);
         for (std::size_t i = 0; i < c.reads.size(); ++i)
             EXPECT_EQ(model.Read(), c.reads[i]) << c.name << ", read " << i;
@@ -185,7 +191,7 @@ TEST(PointFileStream, ReadsARegularFileAtOffsetsOnEveryCore)
         records += "1 2 3 4\n";
     folder.WritePointFile(records);
     const testing_support::WorkerCount workers(3);
-    PointFileStream stream("body.txt", { 64 << 10, 4 << 10 });
+    PointFileStream stream("body.txt", { 256 << 10, 4 << 10 }); // four parts a block
     std::int32_t value = 0;
     for (int i = 0; i < 200000; ++i)
         stream >> value;

@@ -1,6 +1,6 @@
 #pragma once
 // Long work on the window's thread offers its message loop a turn now and then: every few
-// lines drawn, every chunk of a file read. While a click handler runs, the layer takes an offer
+// lines drawn, every block of a file read. While a click handler runs, the layer takes an offer
 // at most once per refresh interval, to put what has been drawn so far on screen, repaint and
 // answer the desktop; input waits until the handler has returned. At any other time, and on
 // any other thread, an offer does nothing. Free of Qt, and cheap enough to make for every line.
@@ -10,7 +10,7 @@
 namespace platform::Threading {
 
 // A small step (a line drawn) costs less than reading the clock, which therefore happens only
-// every so many small steps; after a large one (a chunk of a file read) it happens every time.
+// every so many small steps; after a large one (a block of a file read) it happens every time.
 enum class Step { Small, Large };
 void OfferLoopTurn(Step step = Step::Small) noexcept;
 
