@@ -1,6 +1,6 @@
 #pragma once
-// What the two floor programs share: the point file mapped whole, and the picture written as a
-// PPM of red on black.
+// What the two floor programs share: the point file mapped whole, which bytes separate its
+// numbers, and the picture written as a PPM of red on black.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +12,12 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The six whitespace bytes of C.
+inline bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // The whole file, read ahead into memory; nothing if it cannot be opened. Left mapped until the
 // process ends.

@@ -20,11 +20,6 @@ namespace {
 
 constexpr int kWidth = 656, kHeight = 416;
 
-bool IsSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 struct Slice {
     const char* begin;
     const char* end;

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     const char* p = data;
     const char* const end = data + file->size();
     auto next = [&](std::int32_t& value) {
-        while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+        while (p < end && IsSpace(*p))
             ++p;
         if (p < end && *p == '+') ++p;
         p = std::from_chars(p, end, value).ptr;
