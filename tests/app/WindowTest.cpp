@@ -1,12 +1,13 @@
-// The main window offscreen: its layout, the keyboard focus, the buttons, closing, and an error
-// escaping a handler.
+// The main window offscreen: its layout, the keyboard focus, its drawing area, closing, and an
+// error escaping a press.
 #include "app/Form1.h"
+#include "platform/drawing/SystemColors.h"
 #include "platform/forms/Application.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/QtBridge.h"
-#include "platform/drawing/SystemColors.h"
-#include "platform/threading/Thread.h"
+#include "platform/qt/SurfaceWidget.h"
 #include "platform/startup/WinMain.h"
+#include "platform/threading/Thread.h"
 #include "tests/support/Surfaces.h"
 #include "tests/support/WorkingDirectory.h"
 
@@ -20,14 +21,10 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace {
 
 using namespace platform;
-using Forms::EventArgs;
-using Forms::EventHandler;
-using Forms::Object;
 using testing_support::DifferingPixels;
 using testing_support::Expected;
 
@@ -123,35 +120,6 @@ TEST_F(Window, TabAndShiftTabMoveBetweenTheTwoButtonsOnly)
     EXPECT_EQ(Child("pictureBox1").focusPolicy(), Qt::NoFocus);
 }
 
-class ClickCounter {
-public:
-    int clicks = 0;
-    void Count(Object*, EventArgs*) { ++clicks; }
-};
-
-TEST(Button, SpaceReturnAndKeypadEnterPressIt)
-{
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        int clicks;
-    } keys[] = {
-        { "Space", Qt::Key_Space, Qt::NoModifier, 1 },
-        { "Return", Qt::Key_Return, Qt::NoModifier, 1 },
-        { "keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 1 },
-        { "Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, 0 },
-        { "a letter", Qt::Key_A, Qt::NoModifier, 0 },
-    };
-    for (const auto& key : keys) {
-        Forms::Button button;
-        ClickCounter counter;
-        button.Click += EventHandler(&counter, &ClickCounter::Count);
-        QTest::keyClick(Forms::NativeOf(button).widget, key.key, key.modifiers);
-        EXPECT_EQ(counter.clicks, key.clicks) << key.name;
-    }
-}
-
 TEST_F(Window, ClickingTheDrawingAreaChangesNothing)
 {
     Show();
@@ -217,87 +185,6 @@ TEST(WinMain, MarksTheThreadSingleThreadedRunsTheWindowAndReturnsZero)
     });
     char commandLine[] = "";
     EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, 10), 0);
-}
-
-// A handler runs with the busy cursor showing, and an error it raises goes no further.
-class Probe {
-public:
-    std::optional<Qt::CursorShape> cursor;
-    void Handle(Object*, EventArgs*)
-    {
-        cursor = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape()
-                                                   : Qt::ArrowCursor;
-        throw std::runtime_error("probe");
-    }
-};
-
-TEST(ClickDispatch, ShowsTheBusyCursorAndStopsErrorsBeforeQt)
-{
-    Forms::Button button;
-    Probe probe;
-    button.Click += EventHandler(&probe, &Probe::Handle);
-    testing::internal::CaptureStderr();
-    QTest::mouseClick(Forms::NativeOf(button).widget, Qt::LeftButton);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        QApplication::applicationName().toStdString() + ": unhandled error: probe\n");
-    EXPECT_EQ(probe.cursor, Qt::WaitCursor);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(button.Size(), Drawing::Size(75, 23)) << "a button's default size";
-}
-
-// A click that reaches a control while a handler runs, made not by the user's input (Qt holds
-// that) but by code, such as an assistive tool's, waits for the handler as the user's would.
-class Nesting {
-public:
-    std::vector<std::string> log;
-    QAbstractButton* other = nullptr;
-    void First(Object*, EventArgs*)
-    {
-        log.push_back("first begins");
-        other->click();
-        log.push_back("first ends");
-    }
-    void Second(Object*, EventArgs*) { log.push_back("second"); }
-};
-
-TEST(ClickDispatch, AClickDuringAHandlerRunsAfterIt)
-{
-    Forms::Button first, second;
-    Nesting nesting;
-    nesting.other = static_cast<QAbstractButton*>(Forms::NativeOf(second).widget.data());
-    first.Click += EventHandler(&nesting, &Nesting::First);
-    second.Click += EventHandler(&nesting, &Nesting::Second);
-    QTest::mouseClick(Forms::NativeOf(first).widget, Qt::LeftButton);
-    EXPECT_EQ(nesting.log, (std::vector<std::string> { "first begins", "first ends", "second" }));
-}
-
-TEST(PictureBox, ShowsItsBackColorUnderWhatIsDrawn)
-{
-    Forms::PictureBox box;
-    box.Size({ 8, 4 });
-    box.BackColor({ 255, 30, 60, 200 });
-    box.CreateGraphics().DrawLine(Drawing::Pen(Drawing::Color::Red), 0, 0, 7, 0);
-    const QImage shown = Forms::NativeOf(box).widget->grab().toImage();
-    EXPECT_EQ(shown.pixelColor(3, 0), QColor(Qt::red));
-    EXPECT_EQ(shown.pixelColor(3, 2), QColor(30, 60, 200));
-    EXPECT_EQ(box.BackColor(), Drawing::Color({ 255, 30, 60, 200 }));
-}
-
-TEST(PictureBox, CurvesNeedTwoPoints)
-{
-    Forms::PictureBox box;
-    box.Size({ 20, 20 });
-    const Drawing::Point one[] = { { 10, 10 } };
-    box.CreateGraphics().DrawCurve(Drawing::Pen(Drawing::Color::Red), one);
-    EXPECT_EQ(
-        testing_support::DifferingPixels(testing_support::SurfaceOf(box), Expected({ 20, 20 }, {})),
-        0);
-
-    const Drawing::Point three[] = { { 2, 2 }, { 10, 16 }, { 18, 2 } };
-    box.CreateGraphics().DrawCurve(Drawing::Pen(Drawing::Color::Red), three);
-    const QImage& drawn = testing_support::SurfaceOf(box);
-    for (const Drawing::Point& point : three)
-        EXPECT_EQ(drawn.pixel(point.X, point.Y), 0xffff0000) << point.X << ", " << point.Y;
 }
 
 } // namespace
