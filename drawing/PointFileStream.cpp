@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 namespace drawing {
 
@@ -58,15 +59,20 @@ PointFileStream::PointFileStream(const char* path, Sizes sizes)
         failed = true;
         return;
     }
-    buffer.reset(new char[this->sizes.block + kPadding]); // left uninitialised: read() fills it
+    // Left uninitialised: reading fills it. Without room for a large block the stream reads
+    // alone, in small ones.
+    try {
+        buffer.reset(new char[BlockSize() + kPadding]);
+    } catch (const std::bad_alloc&) {
+        decodes = false;
+        buffer.reset(new char[BlockSize() + kPadding]);
+    }
     next = end = buffer.get();
     *end = '\0';
 }
 
-PointFileStream::~PointFileStream()
-{
-    FinishDecoding();
-}
+// The slices' jobs go first, however the stream ends: their groups are its last members.
+PointFileStream::~PointFileStream() = default;
 
 // Waits for the slices still being decoded, which read the block and write their values, and
 // forgets them.
@@ -86,8 +92,7 @@ bool PointFileStream::Refill()
     if (ended) return false;
     // A long run of whitespace or zeros reads for a while without drawing anything.
     platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
-    // Read alone, the stream keeps its block in the core's own cache.
-    const std::size_t size = decodes ? sizes.block : std::min(sizes.block, kOneCoreBlock);
+    const std::size_t size = BlockSize();
     const std::size_t partSize = decodes ? std::max<std::size_t>(sizes.slice, 64 << 10) : 0;
     const std::size_t count = file.Read(buffer.get(), size, partSize);
     // An error (a FIFO with no data yet among them) ends the data like the end of the file.
@@ -102,6 +107,12 @@ bool PointFileStream::Refill()
     }
     *end = '\0';
     return true;
+}
+
+// Read alone, the stream keeps its block in the core's own cache.
+std::size_t PointFileStream::BlockSize() const
+{
+    return decodes ? sizes.block : std::min(sizes.block, kOneCoreBlock);
 }
 
 bool PointFileStream::Fail()
@@ -162,11 +173,16 @@ bool PointFileStream::DecodeAhead()
 
     const auto length = std::size_t(last - next);
     const std::size_t count = (length + sizes.slice - 1) / sizes.slice;
-    if (slices.size() < count) slices.resize(count);
-    if (!decodedValues) { // the most a block's slices can need: see DecodeSlice
-        const std::size_t most = sizes.block / sizes.slice + 2;
-        decodedValues.reset(new std::int32_t[sizes.block / 2 + most]);
-        sliceJobs = std::make_unique<platform::Threading::WorkerPool::Group[]>(most);
+    try {
+        if (slices.size() < count) slices.resize(count);
+        if (!decodedValues) { // the most a block's slices can need: see DecodeSlice
+            const std::size_t most = sizes.block / sizes.slice + 2;
+            sliceJobs = std::make_unique<platform::Threading::WorkerPool::Group[]>(most);
+            decodedValues.reset(new std::int32_t[sizes.block / 2 + most]);
+        }
+    } catch (const std::bad_alloc&) {
+        decodes = false; // no room to decode ahead: the stream reads alone from here on
+        return false;
     }
     std::int32_t* room = decodedValues.get();
     const char* begin = next;
@@ -182,6 +198,8 @@ bool PointFileStream::DecodeAhead()
         begin = cut;
     }
     // The reads take the slices in order, each once it is decoded, while the workers go on.
+    // Each is counted as it is submitted, so that whatever happens meanwhile waits for it.
+    sliceCount = 0;
     for (std::size_t i = 0; i < count; ++i) {
         Slice* const s = &slices[i];
         auto decode = [s](unsigned) {
@@ -193,8 +211,8 @@ bool PointFileStream::DecodeAhead()
             decode(0);
         else
             platform::Threading::WorkerPool::Shared().Submit(sliceJobs[i], decode);
+        sliceCount = i + 1;
     }
-    sliceCount = count;
     slice = 0;
     decodedEnd = last;
     return true;

@@ -74,12 +74,14 @@ private:
     void FinishDecoding();
     // Reads the next block; false when the data has ended.
     bool Refill();
+    std::size_t BlockSize() const;
     bool SkipWhitespace();
     bool ReadAcrossBlocks(std::int32_t& target);
     bool Fail();
 
     Sizes sizes;
-    // Whether workers decode ahead; with none (one core) the stream reads alone, in one pass.
+    // Whether workers decode ahead; with none (one core), or no memory to decode into, the
+    // stream reads alone, in one pass.
     bool decodes;
     BlockReader file;
     bool failed = false;

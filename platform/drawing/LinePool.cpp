@@ -50,37 +50,62 @@ void LinePool::Retarget(LineTarget& newTarget, std::uint32_t argb)
     colour = argb;
     const std::size_t area
         = std::size_t(std::max(0, pixels.width)) * std::size_t(std::max(0, pixels.height));
-    const unsigned workerCount = workers.Workers();
-    parallel = workerCount > 0 && area > 0 && area * workerCount <= kMaskBudgetBytes;
+    const std::size_t threads = workers.Workers() + 1; // the caller draws a batch now and then
+    parallel = threads > 1 && area > 0 && area * threads <= kMaskBudgetBytes;
     if (!parallel) return;
-    masks.resize(workerCount);
-    for (Mask& mask : masks) {
-        if (mask.bytes.size() != area) mask.bytes.assign(area, 0); // merging leaves them clear
+    try {
+        filling.reserve(kBatchLines);
+        masks.resize(threads);
+        for (Mask& mask : masks) {
+            if (mask.bytes.size() != area) mask.bytes.assign(area, 0); // merging leaves them clear
+        }
+    } catch (const std::bad_alloc&) {
+        // No room for the masks: every line is drawn at once, here.
+        parallel = false;
+        masks.clear();
     }
 }
 
 void LinePool::Submit()
 {
-    auto batch = std::make_shared<Batch>(std::move(filling));
+    if (masks.size() != workers.Workers() + 1) {
+        // The pool's workers have changed since the masks were made for them (threads that did
+        // not start, or a new count): the lines so far go on the pixels, the masks are made anew.
+        LineTarget& same = *target;
+        Retarget(same, colour);
+        return;
+    }
     const MaskBuffer size { nullptr, pixels.width, pixels.height, pixels.width };
-    workers.Submit(batches, [this, batch, size](unsigned worker) {
-        Mask& mask = masks[worker];
+    auto draw = [this, size](const Batch& batch, unsigned thread) {
+        Mask& mask = masks[thread];
         const MaskBuffer buffer { mask.bytes.data(), size.width, size.height, size.stride };
-        for (const Line& line : *batch)
+        for (const Line& line : batch)
             mask.dirty
                 = mask.dirty.United(RasterLine(buffer, 1, line.x1, line.y1, line.x2, line.y2));
+    };
+    unmerged = true;
+    if (inFlight.load(std::memory_order_acquire) >= kBatchesInFlightPerWorker * workers.Workers()) {
+        // Enough is queued to keep every worker busy: this one is drawn here, meanwhile.
+        draw(filling, workers.Workers());
+        filling.clear();
+        return;
+    }
+    auto batch = std::make_shared<Batch>(std::move(filling));
+    inFlight.fetch_add(1, std::memory_order_relaxed);
+    workers.Submit(batches, [this, batch, draw](unsigned thread) {
+        draw(*batch, thread);
+        inFlight.fetch_sub(1, std::memory_order_release);
     });
     filling = Batch();
     filling.reserve(kBatchLines);
-    submitted = true;
 }
 
 void LinePool::Flush()
 {
     if (!target) return;
-    if (submitted) {
-        workers.Wait(batches);
-        submitted = false;
+    if (unmerged) {
+        workers.Wait(batches); // the batches no worker has started are drawn here meanwhile
+        unmerged = false;
         MergeMasks();
     }
     // Too few to hand over: drawn here.

@@ -1,17 +1,19 @@
 #pragma once
 // Lines drawn on every core. Lines of one colour commute: the pixels that a run of them sets
 // are the same in any order. So the pool queues the lines it is given, in batches, and the
-// workers of a worker pool rasterise each batch into a mask of their own. Flush, on the
-// caller's thread, waits for them and sets the masked pixels on the target, which no worker
-// touches. A line for another target or in another colour flushes the lines queued before it,
-// so their order shows nowhere. With no workers, or a target too large for a mask per worker,
-// every line is drawn at once on the caller's thread. Free of Qt.
+// workers of a worker pool rasterise each batch into a mask of their own; while enough batches
+// are in flight, the caller draws the next one into a mask of its own. Flush, on the caller's
+// thread, waits for them and sets the masked pixels on the target, which no worker touches. A
+// line for another target or in another colour flushes the lines queued before it, so their
+// order shows nowhere. With no workers, or a target too large for a mask per thread (or no
+// memory for the masks), every line is drawn at once on the caller's thread. Free of Qt.
 //
 // One thread uses a pool: it alone calls its functions and touches its targets.
 
 #include "platform/drawing/LineRaster.h"
 #include "platform/threading/WorkerPool.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +68,9 @@ private:
     // A batch is about 0.3 ms of drawing for in-area lines: small enough that a flush waits
     // little for the batches in flight, large enough that handing one over costs nothing.
     static constexpr std::size_t kBatchLines = 1024;
+    // Enough to keep every worker busy; beyond it the caller draws, and a flush waits for no
+    // more than this.
+    static constexpr std::size_t kBatchesInFlightPerWorker = 2;
 
     void DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, Line line);
     void Retarget(LineTarget& newTarget, std::uint32_t argb);
@@ -73,15 +78,18 @@ private:
     void MergeMasks();
 
     Threading::WorkerPool& workers;
-    Threading::WorkerPool::Group batches;
     LineTarget* target = nullptr;
     PixelBuffer pixels;
     std::uint32_t colour = 0;
     bool parallel = false;
-    bool submitted = false; // batches went to the workers since the last flush
+    bool unmerged = false; // batches were drawn into the masks since the last flush
+    std::atomic<std::size_t> inFlight = 0; // batches handed to the workers and not yet drawn
     Batch filling;
     PixelRect dirty;
-    std::vector<Mask> masks; // one a worker, touched by the caller only while no batch runs
+    // One a worker, and the caller's last; touched by the caller only while no batch runs.
+    std::vector<Mask> masks;
+    // Last, so that however the pool ends, its batches end before what they draw into.
+    Threading::WorkerPool::Group batches;
 };
 
 } // namespace platform::Drawing

@@ -3,14 +3,15 @@
 #include "platform/threading/LoopTurns.h"
 
 #include <algorithm>
+#include <cassert>
+#include <new>
+#include <utility>
 
 #include <sched.h>
 
 namespace platform::Threading {
 
 namespace {
-
-constexpr std::size_t kQueuedPerWorker = 2;
 
 unsigned CoresAvailable()
 {
@@ -19,6 +20,9 @@ unsigned CoresAvailable()
     if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
     return unsigned(std::max(1, CPU_COUNT(&set)));
 }
+
+// The pool whose job this thread is running, if any.
+thread_local const WorkerPool* runningJobOf = nullptr;
 
 } // namespace
 
@@ -38,41 +42,127 @@ WorkerPool::~WorkerPool()
     Stop();
 }
 
+WorkerPool::Group::~Group()
+{
+    if (pool) pool->Drop(*this);
+}
+
+void WorkerPool::CheckCaller() const
+{
+    assert(std::this_thread::get_id() == owner && "a worker pool is called by its owner alone");
+    assert(runningJobOf != this && "a job must not call its pool");
+}
+
 void WorkerPool::SetWorkers(unsigned count)
 {
+    CheckCaller();
+    {
+        const std::lock_guard lock(mutex);
+        assert(queue.empty() && running == 0 && "the worker count changes with no job at work");
+    }
     Stop();
     workerCount = count;
 }
 
+void WorkerPool::StartWorkers()
+{
+    try {
+        threads.reserve(workerCount);
+        while (threads.size() < workerCount) {
+            const auto index = unsigned(threads.size());
+            threads.emplace_back([this, index] { Work(index); });
+        }
+    } catch (const std::exception&) {
+        workerCount = unsigned(threads.size()); // go on with the threads there are
+    }
+}
+
 void WorkerPool::Submit(Group& group, Job job)
 {
-    if (workerCount == 0) {
-        job(0);
-        return;
-    }
-    if (threads.empty()) {
-        for (unsigned index = 0; index < workerCount; ++index)
-            threads.emplace_back([this, index] { Work(index); });
+    CheckCaller();
+    assert((!group.pool || group.pool == this) && "a group's jobs go to one pool");
+    group.pool = this;
+    if (workerCount > 0 && threads.empty()) StartWorkers();
+    if (workerCount > 0) {
+        Queued queued { &group, std::move(job) };
+        try {
+            {
+                const std::lock_guard lock(mutex);
+                queue.push_back(std::move(queued)); // leaves `queued` whole if it throws
+                ++group.outstanding;
+            }
+            work.notify_one();
+            return;
+        } catch (const std::bad_alloc&) {
+            job = std::move(queued.job); // no room to queue it: it runs here
+        }
     }
     {
-        std::unique_lock lock(mutex);
-        progress.wait(lock, [this] { return queue.size() < kQueuedPerWorker * workerCount; });
+        const std::lock_guard lock(mutex);
         ++group.outstanding;
-        queue.push_back({ &group, std::move(job) });
+        ++running;
     }
-    work.notify_one();
+    Run(group, job, workerCount);
+    const std::lock_guard lock(mutex);
+    Finished(group);
+}
+
+void WorkerPool::Run(Group& group, const Job& job, unsigned thread) noexcept
+{
+    const WorkerPool* const outer = std::exchange(runningJobOf, this);
+    try {
+        job(thread);
+    } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!group.error) group.error = std::current_exception();
+    }
+    runningJobOf = outer;
+}
+
+void WorkerPool::Finished(Group& group) noexcept
+{
+    --group.outstanding;
+    --running;
+    progress.notify_all();
+}
+
+void WorkerPool::RethrowError(Group& group, std::unique_lock<std::mutex>& lock)
+{
+    if (!group.error) return;
+    const std::exception_ptr error = std::exchange(group.error, nullptr);
+    lock.unlock();
+    std::rethrow_exception(error);
 }
 
 void WorkerPool::Wait(Group& group)
 {
+    CheckCaller();
     std::unique_lock lock(mutex);
+    for (;;) {
+        const auto mine = std::find_if(queue.begin(), queue.end(),
+            [&group](const Queued& queued) { return queued.group == &group; });
+        if (mine == queue.end()) break;
+        Queued next = std::move(*mine);
+        queue.erase(mine);
+        ++running;
+        lock.unlock();
+        Run(group, next.job, workerCount);
+        next.job = nullptr; // what it holds goes outside the lock
+        lock.lock();
+        Finished(group);
+    }
     progress.wait(lock, [&group] { return group.outstanding == 0; });
+    RethrowError(group, lock);
 }
 
 bool WorkerPool::WaitFor(Group& group, std::chrono::steady_clock::duration timeout)
 {
+    CheckCaller();
     std::unique_lock lock(mutex);
-    return progress.wait_for(lock, timeout, [&group] { return group.outstanding == 0; });
+    if (!progress.wait_for(lock, timeout, [&group] { return group.outstanding == 0; }))
+        return false;
+    RethrowError(group, lock);
+    return true;
 }
 
 void WorkerPool::WaitGivingTurns(Group& group)
@@ -81,16 +171,26 @@ void WorkerPool::WaitGivingTurns(Group& group)
         OfferLoopTurn(Step::Large);
 }
 
+void WorkerPool::Drop(Group& group) noexcept
+{
+    std::unique_lock lock(mutex);
+    const auto mine = [&group](const Queued& queued) { return queued.group == &group; };
+    group.outstanding -= std::size_t(std::count_if(queue.begin(), queue.end(), mine));
+    std::erase_if(queue, mine);
+    progress.wait(lock, [&group] { return group.outstanding == 0; });
+    group.error = nullptr;
+}
+
 void WorkerPool::Stop()
 {
     {
         std::unique_lock lock(mutex);
-        progress.wait(lock, [this] { return queue.empty(); });
+        progress.wait(lock, [this] { return queue.empty() && running == 0; });
         stopping = true;
     }
     work.notify_all();
     for (std::thread& thread : threads)
-        thread.join(); // each finishes the job it runs first
+        thread.join();
     threads.clear();
     stopping = false;
 }
@@ -103,12 +203,12 @@ void WorkerPool::Work(unsigned index)
         if (queue.empty()) return; // stopping, with nothing left to do
         Queued next = std::move(queue.front());
         queue.pop_front();
+        ++running;
         lock.unlock();
-        progress.notify_all(); // room in the queue
-        next.job(index);
+        Run(*next.group, next.job, index);
+        next.job = nullptr; // what it holds goes outside the lock
         lock.lock();
-        --next.group->outstanding;
-        progress.notify_all();
+        Finished(*next.group);
     }
 }
 

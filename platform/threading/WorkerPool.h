@@ -1,14 +1,25 @@
 #pragma once
 // A worker thread for each core besides the caller's, for work that splits into independent
-// jobs: batches of lines to rasterise, slices of a file to decode. One pool serves them all, so
-// that no more threads are busy than there are cores. Jobs start in the order given; each
-// learns which worker runs it, so that it can use memory of that worker's own. Workers start
-// with the first job and sleep on a condition variable while there is none. Free of Qt.
+// jobs: batches of lines to rasterise, parts of a file to read and decode. One pool serves them
+// all, so that no more threads are busy than there are cores. Jobs start in the order given;
+// each learns which thread runs it, so that it can use memory of that thread's own: a worker,
+// 0 to Workers() - 1, or the caller's own thread, Workers(). Workers start with the first job
+// and sleep on a condition variable while there is none. Free of Qt.
+//
+// The pool's owner, the thread that made it, alone calls it, and jobs never do; debug builds
+// assert both. A job that throws hands its error to whoever waits for its group, whether a
+// worker ran it or the caller: the first error of a group is rethrown by the wait that sees the
+// group done, and the group's other jobs still run.
+//
+// When threads cannot be started (a limit on processes, a small address space), the pool goes
+// on with those that did, or with none; a job that cannot be queued runs on the caller's
+// thread. So the work is always done.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -27,32 +38,40 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     unsigned Workers() const { return workerCount; }
-    // Waits for every job, then works with this many workers from now on.
+    // Works with this many workers from now on. No job may be queued or running.
     void SetWorkers(unsigned count);
 
-    using Job = std::function<void(unsigned worker)>;
+    using Job = std::function<void(unsigned thread)>;
 
-    // Jobs whose end a caller waits for together.
+    // Jobs whose end a caller waits for together. However the scope that holds a group ends,
+    // its end drops the group's jobs that have not started and waits for those running, which
+    // may use what the scope holds.
     class Group {
     public:
         Group() = default;
+        ~Group();
         Group(const Group&) = delete;
         Group& operator=(const Group&) = delete;
 
     private:
         friend class WorkerPool;
-        std::size_t outstanding = 0;
+        WorkerPool* pool = nullptr; // the pool of its jobs, from the first
+        std::size_t outstanding = 0; // queued or running
+        std::exception_ptr error;
     };
 
-    // Queues the job; waits first while two jobs a worker are queued already. With no
-    // workers the job runs at once, on the caller's thread, as worker 0.
+    // Queues the job and returns at once. With no workers the job runs here, on the caller's
+    // thread.
     void Submit(Group& group, Job job);
-    // Until every job of the group has run.
+    // Until every job of the group has run. The group's jobs that no worker has started yet run
+    // here meanwhile, so the wait lasts no longer than the jobs already running: for groups of
+    // jobs that compute, never for jobs that may wait on something.
     void Wait(Group& group);
-    // The same, for at most `timeout`; whether they have all run.
+    // Until every job of the group has run, or for at most `timeout`; whether they have all run.
+    // Starts no job here.
     bool WaitFor(Group& group, std::chrono::steady_clock::duration timeout);
-    // Waits as Wait does, offering the message loop a turn every few milliseconds: for waits
-    // that may last, on a slow machine or a sanitizer's build.
+    // Until every job of the group has run, offering the message loop a turn every few
+    // milliseconds: for waits that may last, such as reading a file. Starts no job here.
     void WaitGivingTurns(Group& group);
 
 private:
@@ -61,16 +80,25 @@ private:
         Job job;
     };
 
+    void StartWorkers();
     void Work(unsigned index);
+    // Runs a job on this thread as `thread`, handing its error to its group.
+    void Run(Group& group, const Job& job, unsigned thread) noexcept;
+    void Finished(Group& group) noexcept; // with the lock held
+    void RethrowError(Group& group, std::unique_lock<std::mutex>& lock);
+    void Drop(Group& group) noexcept;
     void Stop();
+    void CheckCaller() const;
 
     unsigned workerCount;
+    const std::thread::id owner = std::this_thread::get_id();
     std::mutex mutex;
     std::condition_variable work; // a job is queued, or the workers are to stop
-    std::condition_variable progress; // a job has started or ended
+    std::condition_variable progress; // a job has ended
     std::deque<Queued> queue;
+    std::size_t running = 0; // jobs started and not yet ended, on any thread
     bool stopping = false;
-    std::vector<std::thread> threads;
+    std::vector<std::thread> threads; // touched by the owner's thread alone
 };
 
 } // namespace platform::Threading

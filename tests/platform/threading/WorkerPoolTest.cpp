@@ -1,0 +1,286 @@
+// The worker pool: the order jobs start in, groups waited for alone, timed waits, no workers, a
+// job that throws, a new worker count, the caller's part in its own waits, what a group's end
+// does, and the work done when threads or memory cannot be had.
+#include "platform/threading/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+// While set on a thread, that many of its next allocations fail. The replacement allocates with
+// malloc and frees with free, which GCC cannot see through where it inlines them.
+thread_local int failingAllocations = 0;
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size)
+{
+    if (failingAllocations > 0) {
+        --failingAllocations;
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+namespace {
+
+using platform::Threading::WorkerPool;
+using namespace std::chrono_literals;
+
+// Holds jobs until it is opened; a job that waits longer than any test could is a hang.
+class Gate {
+public:
+    void Open()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    bool Pass()
+    {
+        std::unique_lock lock(mutex);
+        return opened.wait_for(lock, 30s, [this] { return open; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+};
+
+TEST(WorkerPool, JobsStartInTheOrderGiven)
+{
+    WorkerPool pool(1);
+    WorkerPool::Group group;
+    std::vector<int> started;
+    for (int i = 0; i < 100; ++i)
+        pool.Submit(group, [&started, i](unsigned) { started.push_back(i); });
+    pool.WaitFor(group, 30s); // not Wait, which would run the queued ones here, out of order
+    std::vector<int> expected(100);
+    for (int i = 0; i < 100; ++i)
+        expected[std::size_t(i)] = i;
+    EXPECT_EQ(started, expected);
+}
+
+TEST(WorkerPool, AGroupIsWaitedForAloneAndAWaitCanBeTimed)
+{
+    WorkerPool pool(2);
+    Gate gate;
+    WorkerPool::Group held, quick;
+    std::atomic<int> done = 0;
+    pool.Submit(held, [&](unsigned) { gate.Pass(); });
+    for (int i = 0; i < 10; ++i)
+        pool.Submit(quick, [&](unsigned) { ++done; });
+    pool.Wait(quick);
+    EXPECT_EQ(done, 10);
+    EXPECT_FALSE(pool.WaitFor(held, 10ms)) << "a job of the group is still held";
+    gate.Open();
+    EXPECT_TRUE(pool.WaitFor(held, 30s));
+}
+
+TEST(WorkerPool, WithNoWorkersAJobRunsAtOnceOnTheCallersThread)
+{
+    WorkerPool pool(0);
+    WorkerPool::Group group;
+    std::thread::id ranOn;
+    unsigned index = 99;
+    pool.Submit(group, [&](unsigned thread) {
+        ranOn = std::this_thread::get_id();
+        index = thread;
+    });
+    EXPECT_EQ(ranOn, std::this_thread::get_id()) << "it ran before Submit returned";
+    EXPECT_EQ(index, pool.Workers());
+    pool.Wait(group);
+}
+
+TEST(WorkerPool, AJobsErrorGoesToTheWaitWithWorkersOrWithout)
+{
+    for (unsigned workers : { 0u, 3u }) {
+        WorkerPool pool(workers);
+        WorkerPool::Group group;
+        std::atomic<int> ran = 0;
+        for (int i = 0; i < 20; ++i) {
+            pool.Submit(group, [&ran, i](unsigned) {
+                ++ran;
+                if (i == 7) throw std::runtime_error("job 7");
+            });
+        }
+        try {
+            pool.Wait(group);
+            ADD_FAILURE() << workers << " workers: the wait did not raise the job's error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "job 7") << workers << " workers";
+        }
+        EXPECT_EQ(ran, 20) << workers << " workers: the other jobs run too";
+        EXPECT_NO_THROW(pool.Wait(group)) << "an error is raised once";
+    }
+}
+
+TEST(WorkerPool, SetWorkersChangesTheThreadsJobsRunOn)
+{
+    WorkerPool pool(2);
+    for (unsigned count : { 4u, 1u, 0u, 3u }) {
+        pool.SetWorkers(count);
+        EXPECT_EQ(pool.Workers(), count);
+        WorkerPool::Group group;
+        std::mutex mutex;
+        std::vector<unsigned> threads;
+        for (int i = 0; i < 200; ++i) {
+            pool.Submit(group, [&](unsigned thread) {
+                const std::lock_guard lock(mutex);
+                threads.push_back(thread);
+            });
+        }
+        pool.Wait(group);
+        for (unsigned thread : threads)
+            EXPECT_LE(thread, count) << "a worker's index, or the caller's, " << count;
+    }
+}
+
+// The group's jobs that no worker has started run on the waiting caller, as the thread after
+// the workers: here the first job holds the one worker until the second has run.
+TEST(WorkerPool, TheCallerRunsItsGroupsWaitingJobsWhileItWaits)
+{
+    WorkerPool pool(1);
+    WorkerPool::Group group;
+    Gate workerStarted, secondRan;
+    bool held = false;
+    unsigned secondThread = 99;
+    pool.Submit(group, [&](unsigned) {
+        workerStarted.Open();
+        held = secondRan.Pass();
+    });
+    ASSERT_TRUE(workerStarted.Pass());
+    pool.Submit(group, [&](unsigned thread) {
+        secondThread = thread;
+        secondRan.Open();
+    });
+    pool.Wait(group);
+    EXPECT_TRUE(held) << "the first job waited for the second";
+    EXPECT_EQ(secondThread, pool.Workers());
+}
+
+TEST(WorkerPool, AGroupsEndDropsItsWaitingJobsAndWaitsForItsRunningOnes)
+{
+    WorkerPool pool(1);
+    std::atomic<bool> firstStarted = false, firstEnded = false, secondRan = false;
+    Gate running;
+    {
+        WorkerPool::Group group;
+        pool.Submit(group, [&](unsigned) {
+            firstStarted = true;
+            running.Open();
+            std::this_thread::sleep_for(20ms);
+            firstEnded = true;
+        });
+        pool.Submit(group, [&](unsigned) { secondRan = true; });
+        running.Pass();
+    }
+    EXPECT_TRUE(firstStarted);
+    EXPECT_TRUE(firstEnded) << "the running job ends before its group";
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(secondRan) << "a job not started when its group ended never runs";
+}
+
+// Queueing a job needs memory now and then; without it the job runs on the caller's thread,
+// and the group's count stays right, so that its wait ends.
+TEST(WorkerPool, AJobThatCannotBeQueuedRunsHere)
+{
+    WorkerPool pool(1);
+    WorkerPool::Group group;
+    Gate gate;
+    pool.Submit(group, [&](unsigned) { gate.Pass(); }); // keeps the rest queued
+    std::atomic<int> ran = 0, ranHere = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int i = 0; i < 64; ++i) {
+        WorkerPool::Job job = [&](unsigned) {
+            ++ran;
+            ranHere += std::this_thread::get_id() == caller;
+        };
+        failingAllocations = 1;
+        pool.Submit(group, std::move(job));
+        failingAllocations = 0;
+    }
+    EXPECT_GT(ranHere, 0) << "queueing 64 jobs needs memory at least once";
+    gate.Open();
+    EXPECT_TRUE(pool.WaitFor(group, 30s));
+    EXPECT_EQ(ran, 64);
+}
+
+// In a process of its own: the address space is limited to what it holds and `room` more, so
+// that a worker's stack (8 MiB) fits in none or only some; every job still runs.
+void RunWithRoomForThreads(std::size_t room)
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlimit limit { pages * std::size_t(sysconf(_SC_PAGESIZE)) + room, RLIM_INFINITY };
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+    WorkerPool pool(8);
+    WorkerPool::Group group;
+    std::atomic<int> ran = 0;
+    for (int i = 0; i < 1000; ++i)
+        pool.Submit(group, [&](unsigned) { ++ran; });
+    pool.Wait(group);
+    std::exit(ran == 1000 && pool.Workers() < 8 ? 0 : 1);
+}
+
+TEST(WorkerPoolDeathTest, WorkWithTheThreadsThatCouldStartOrNone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunWithRoomForThreads(4 << 20), testing::ExitedWithCode(0), "") << "no thread";
+    EXPECT_EXIT(RunWithRoomForThreads(20 << 20), testing::ExitedWithCode(0), "") << "some";
+}
+
+#ifndef NDEBUG
+TEST(WorkerPoolDeathTest, OnlyItsOwnerCallsItAndNoJobDoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            WorkerPool pool(1);
+            WorkerPool::Group group;
+            std::thread([&] { pool.Submit(group, [](unsigned) { }); }).join();
+        },
+        "called by its owner alone");
+    EXPECT_DEATH(
+        {
+            WorkerPool pool(0);
+            WorkerPool::Group group;
+            pool.Submit(group, [&](unsigned) { pool.Submit(group, [](unsigned) { }); });
+        },
+        "must not call its pool");
+    EXPECT_DEATH(
+        {
+            WorkerPool pool(1);
+            WorkerPool::Group group;
+            Gate gate;
+            pool.Submit(group, [&](unsigned) { gate.Pass(); });
+            pool.SetWorkers(2);
+        },
+        "with no job at work");
+}
+#endif
+
+} // namespace
