@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -209,6 +214,51 @@ TEST(LoadAndDraw, EveryCoreDrawsWhatOneCoreDraws)
         EXPECT_EQ(press(0, oneCore), press(7, everyCore)) << name;
         EXPECT_EQ(DifferingPixels(SurfaceOf(oneCore), SurfaceOf(everyCore)), 0) << name;
     }
+}
+
+// In a process of its own: the address space is limited to what it holds and `room` more,
+// so that the workers' stacks, their masks or the reader's buffers cannot all be had. The press
+// draws every line even so.
+void PressWithRoom(std::size_t room, const std::vector<Segment>& segments)
+{
+    PictureBox area;
+    area.Size({ kArea.width(), kArea.height() });
+    SurfaceOf(area); // the drawing area's own image is there before the press
+    const QImage expected = Expected(kArea, segments);
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlimit limit { pages * std::size_t(sysconf(_SC_PAGESIZE)) + room, RLIM_INFINITY };
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+    try {
+        LoadAndDraw(area);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "the press raised: %s\n", error.what());
+        std::exit(3);
+    }
+    std::exit(DifferingPixels(SurfaceOf(area), expected) == 0 ? 0 : 1);
+}
+
+TEST(LoadAndDrawDeathTest, DrawsEveryLineWhenThreadsOrBuffersCannotBeHad)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator ends the process when memory runs out";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::mt19937 random(19);
+    std::uniform_int_distribution<int> x(0, kArea.width() - 1), y(0, kArea.height() - 1);
+    std::vector<Segment> segments(5000);
+    std::string file = std::to_string(segments.size());
+    for (Segment& s : segments) {
+        s = { x(random), y(random), x(random), y(random) };
+        file += ' ' + std::to_string(s.x1) + ' ' + std::to_string(s.y1) + ' ' + std::to_string(s.x2)
+            + ' ' + std::to_string(s.y2);
+    }
+    const testing_support::WorkingDirectory folder;
+    folder.WritePointFile(file);
+    const testing_support::WorkerCount workers(7);
+    for (std::size_t room : { 3u << 20, 12u << 20, 24u << 20 })
+        EXPECT_EXIT(PressWithRoom(room, segments), testing::ExitedWithCode(0), "") << room;
 }
 
 } // namespace

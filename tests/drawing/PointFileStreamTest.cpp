@@ -199,4 +199,24 @@ TEST(PointFileStream, ReadsARegularFileAtOffsetsOnEveryCore)
     EXPECT_EQ(OffsetOfDescriptorOn(folder.Path() / "body.txt"), 0);
 }
 
+// A press on a file of one segment ends after a few reads, while the workers still decode the
+// slices of the block after them into the stream's memory: they must be done with it before it
+// goes (AddressSanitizer sees it if not).
+TEST(PointFileStream, EndsAfterTheSlicesBeingDecoded)
+{
+    const testing_support::WorkingDirectory folder;
+    std::string file = "1";
+    while (file.size() < 1'600'000)
+        file += " 100 200 300 400";
+    folder.WritePointFile(file);
+    const testing_support::WorkerCount workers(4);
+    for (int press = 0; press < 20; ++press) {
+        PointFileStream stream("body.txt", { 1 << 20, 4 << 10 });
+        std::int32_t value = 0;
+        for (int i = 0; i < 9; ++i)
+            stream >> value;
+        EXPECT_EQ(value, 400);
+    }
+}
+
 } // namespace
