@@ -1,19 +1,21 @@
 #include "platform/forms/Application.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace platform::Forms {
 
+// The loop is Qt's own, so that a quit reaches it however it comes (QCoreApplication::quit, a
+// desktop's quit action, the end of the session). Qt quits by closing every window first, and
+// the loop ends when its form has closed, as it does when the form closes by itself. Qt's own
+// quitting when the last window closes stays off: the quit it posts would meet a loop run
+// later.
 void Application::Run(Form& mainForm)
 {
-    // This loop ends with its form, and no other: Qt's own quitting when the last window
-    // closes would stop loops that run later.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QEventLoop loop;
-    mainForm.onClosed = [&loop] { loop.quit(); };
+    mainForm.onClosed = [] { QCoreApplication::exit(0); };
     mainForm.Show();
-    if (mainForm.IsOpen()) loop.exec();
+    if (mainForm.IsOpen()) QCoreApplication::exec();
     mainForm.onClosed = nullptr;
 }
 

@@ -1,65 +1,16 @@
 #include "platform/forms/Control.h"
 
 #include "platform/forms/ControlCollection.h"
-#include "platform/drawing/LinePool.h"
-#include "platform/threading/LoopTurns.h"
+#include "platform/forms/Dispatch.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/SurfaceWidget.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPointer>
 
-#include <chrono>
-#include <iostream>
 #include <stdexcept>
-#include <vector>
 
 namespace platform::Forms {
-
-namespace {
-
-// The window acts on no input while a handler runs, so it says it is busy.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-void ReportUnhandled(const char* what) noexcept
-{
-    try {
-        std::cerr << QCoreApplication::applicationName().toStdString()
-                  << ": unhandled error: " << what << std::endl;
-    } catch (...) {
-    }
-}
-
-// What the message loop does while a handler runs: the lines drawn so far go on screen, the
-// window repaints what needs it and answers the desktop's liveness checks. Qt holds back input
-// (clicks, keys, and close requests, which it counts as input) until the handler has returned,
-// and then delivers it in order, as a loop that the handler blocked would.
-void TakeLoopTurn()
-{
-    Drawing::LinePool::Shared().Flush();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-constexpr std::chrono::milliseconds kRefreshInterval(16);
-
-// A click that reaches a control while a handler runs (one not made by the user's input,
-// which Qt holds, but by a timer or an assistive tool) waits for the handler like the user's.
-struct WaitingClick {
-    QPointer<QWidget> alive;
-    Control* control;
-};
-bool dispatching = false;
-std::vector<WaitingClick> waitingClicks;
-
-} // namespace
 
 Control::Control(std::unique_ptr<NativeControl> native)
     : native(std::move(native))
@@ -128,31 +79,16 @@ void Control::BackColor(Drawing::Color color)
 
 void Control::DispatchClick() noexcept
 {
-    if (dispatching) {
-        try {
-            waitingClicks.push_back({ native->widget, this });
-        } catch (...) {
-            ReportUnhandled("out of memory");
-        }
-        return;
-    }
-    dispatching = true;
     try {
-        const BusyCursor busy;
-        const Threading::LoopTurns turns(TakeLoopTurn, kRefreshInterval);
-        EventArgs e;
-        Click.Raise(this, &e);
-    } catch (const std::exception& error) {
-        ReportUnhandled(error.what());
-    } catch (...) {
-        ReportUnhandled("unknown error");
-    }
-    dispatching = false;
-
-    std::vector<WaitingClick> waiting;
-    waiting.swap(waitingClicks);
-    for (const WaitingClick& click : waiting) {
-        if (click.alive) click.control->DispatchClick();
+        Dispatch([this, widget = QPointer<QWidget>(native->widget)] {
+            // A click held while another handler ran is dropped if its control has gone since,
+            // or its window has closed.
+            if (!widget || !widget->isEnabled()) return;
+            EventArgs e;
+            Click.Raise(this, &e);
+        });
+    } catch (const std::bad_alloc&) {
+        // No memory to hold the click: it is dropped, as a loop short of memory would drop it.
     }
 }
 

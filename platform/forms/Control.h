@@ -44,8 +44,9 @@ public:
 protected:
     explicit Control(std::unique_ptr<NativeControl> native);
 
-    // Raises Click where Qt calls in. An error that escapes the handlers is reported on
-    // standard error and goes no further: the window goes on.
+    // Raises Click where Qt calls in, as the forms run every handler (Dispatch.h): an error
+    // that escapes the handlers is reported on standard error and goes no further, the window
+    // goes on.
     void DispatchClick() noexcept;
 
 private:

@@ -47,8 +47,11 @@ bool ControlCollection::MoveFocus(bool forward)
     std::stable_sort(stops.begin(), stops.end(),
         [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
 
+    // The window's own focus, which it keeps while it is not the active window, as with no
+    // window manager.
+    const QWidget* const focus = owner.widget->focusWidget();
     const auto current = std::find_if(stops.begin(), stops.end(),
-        [](const Control* control) { return NativeOf(*control).widget->hasFocus(); });
+        [focus](const Control* control) { return NativeOf(*control).widget == focus; });
     std::size_t next = 0;
     if (current != stops.end()) {
         const std::size_t at = std::size_t(current - stops.begin());

@@ -1,9 +1,11 @@
 #include "platform/forms/Form.h"
 
+#include "platform/forms/Dispatch.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/QtBridge.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 
 namespace platform::Forms {
 
@@ -26,8 +28,17 @@ protected:
         if (!focusWidget()) form.Controls().MoveFocus(true);
     }
 
+    // However a close comes (the frame, Close, Qt's quit, the session's end), while a handler
+    // runs it is held like the window's input, and nothing the handler works on goes.
     void closeEvent(QCloseEvent* event) override
     {
+        if (HandlerRunning()) {
+            event->ignore();
+            HoldCloseUntilHandlerReturns([window = QPointer<QWidget>(this)] {
+                if (window) window->close();
+            });
+            return;
+        }
         QWidget::closeEvent(event);
         if (event->isAccepted()) form.Closed();
     }
@@ -83,6 +94,8 @@ bool Form::IsOpen() const
 
 void Form::Closed()
 {
+    // A closed window acts on nothing: what was held for it while a handler ran is dropped.
+    NativeOf(*this).widget->setEnabled(false);
     if (!disposed) {
         disposed = true;
         Dispose(true);

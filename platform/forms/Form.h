@@ -26,7 +26,8 @@ public:
     // fonts, so they change nothing.
     void AutoScaleBaseSize(Drawing::Size /*size*/) { }
 
-    // Closes the window, as its frame's close does: the message loop that runs it ends.
+    // Closes the window, as its frame's close does: the message loop that runs it ends. While
+    // a handler runs, the window closes once it has returned.
     void Close();
 
 protected:

@@ -5,7 +5,6 @@
 #include "platform/forms/Application.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/QtBridge.h"
-#include "platform/qt/SurfaceWidget.h"
 #include "platform/startup/WinMain.h"
 #include "platform/threading/Thread.h"
 #include "tests/support/Surfaces.h"
@@ -18,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -51,10 +51,7 @@ protected:
         return *child;
     }
     QImage Surface() { return Child("pictureBox1").grab().toImage(); }
-    const QImage& Drawn()
-    {
-        return dynamic_cast<Forms::SurfaceWidget&>(Child("pictureBox1")).Image();
-    }
+    QImage Drawn() { return testing_support::Shown(Child("pictureBox1")); }
     void Click(const char* name) { QTest::mouseClick(&Child(name), Qt::LeftButton); }
 
     void Show()
@@ -120,6 +117,21 @@ TEST_F(Window, TabAndShiftTabMoveBetweenTheTwoButtonsOnly)
     EXPECT_EQ(Child("pictureBox1").focusPolicy(), Qt::NoFocus);
 }
 
+// With no window manager the window may never be the active one; Tab still goes by its own
+// focus.
+TEST_F(Window, TabMovesBetweenTheButtonsOfAWindowThatIsNotActive)
+{
+    Show();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_FALSE(Top().isActiveWindow());
+    for (const char* next : { "button2", "button1", "button2" }) {
+        QTest::keyClick(Top().focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(Top().focusWidget(), &Child(next));
+    }
+}
+
 TEST_F(Window, ClickingTheDrawingAreaChangesNothing)
 {
     Show();
@@ -149,7 +161,8 @@ TEST_F(Window, AnErrorFromAPressIsReportedAndTheWindowGoesOn)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor must go";
 }
 
-// "ukonci" and the frame's close each end the message loop, and the window is released once.
+// "ukonci", the frame's close and a quit, whether asked of Qt or sent as the session ends,
+// each end the message loop, and the window is released once; a click on it then does nothing.
 TEST(Closing, EndsTheMessageLoopAndReleasesTheWindowOnce)
 {
     const struct {
@@ -161,14 +174,35 @@ TEST(Closing, EndsTheMessageLoopAndReleasesTheWindowOnce)
                 QTest::mouseClick(window.findChild<QWidget*>("button2"), Qt::LeftButton);
             } },
         { "the frame", [](QWidget& window) { window.close(); } },
+        { "QCoreApplication::quit", [](QWidget&) { QCoreApplication::quit(); } },
+        { "the session's Quit",
+            [](QWidget&) {
+                QEvent quit(QEvent::Quit);
+                QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+            } },
     };
     for (const auto& way : ways) {
+        const testing_support::WorkingDirectory folder;
+        folder.WritePointFile("1 10 10 100 100");
         ObservedForm form;
         QWidget& window = *Forms::NativeOf(form).widget;
         QTimer::singleShot(0, [&] { way.close(window); });
+        bool stuck = false; // the loop did not end: it is ended here
+        QTimer watchdog;
+        watchdog.callOnTimeout([&] {
+            stuck = true;
+            QCoreApplication::exit();
+        });
+        watchdog.start(std::chrono::seconds(20));
         Forms::Application::Run(form);
+        ASSERT_FALSE(stuck) << way.name;
         EXPECT_FALSE(window.isVisible()) << way.name;
         EXPECT_EQ(form.disposals, 1) << way.name;
+        QTest::mouseClick(window.findChild<QWidget*>("button1"), Qt::LeftButton);
+        EXPECT_EQ(DifferingPixels(testing_support::Shown(*window.findChild<QWidget*>("pictureBox1")),
+                      Expected({ 656, 416 }, {})),
+            0)
+            << way.name << ": a closed window pressed";
     }
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 using drawing::LoadAndDraw;
 using platform::Forms::PictureBox;
-using testing_support::SurfaceOf;
+using testing_support::Shown;
 namespace fs = std::filesystem;
 
 // Red pixels outside the rectangle [0, right) x [0, bottom), and pixels neither red nor
@@ -94,7 +94,7 @@ TEST(FileFaults, AFileChangedWhilePressesReadItDrawsOnlyWhatItHeld)
         for (int press = 0; press < 200; ++press)
             PressSurvivingDivisionByZero(area);
     }
-    EXPECT_EQ(StrayPixels(SurfaceOf(area), 10, 10), 0);
+    EXPECT_EQ(StrayPixels(Shown(area), 10, 10), 0);
 }
 
 TEST(FileFaults, AFifoWithoutAWriterReadsAsEmpty)
@@ -104,7 +104,7 @@ TEST(FileFaults, AFifoWithoutAWriterReadsAsEmpty)
     PictureBox area;
     area.Size({ 656, 416 });
     LoadAndDraw(area); // must return at once, not wait for a writer
-    EXPECT_EQ(StrayPixels(SurfaceOf(area), 0, 0), 0);
+    EXPECT_EQ(StrayPixels(Shown(area), 0, 0), 0);
 }
 
 TEST(FileFaults, EndlessDevicesEndTheReadingAtTheirFirstBadByte)
@@ -116,10 +116,10 @@ TEST(FileFaults, EndlessDevicesEndTheReadingAtTheirFirstBadByte)
         area.Size({ 656, 416 });
         PressSurvivingDivisionByZero(area);
         if (std::string(device) == "/dev/zero") {
-            EXPECT_EQ(StrayPixels(SurfaceOf(area), 0, 0), 0) << "a NUL byte is no number";
+            EXPECT_EQ(StrayPixels(Shown(area), 0, 0), 0) << "a NUL byte is no number";
         } else {
             // Random bytes may read as numbers, so lines may land anywhere; but only red ones.
-            EXPECT_EQ(StrayPixels(SurfaceOf(area), 656, 416), 0) << device;
+            EXPECT_EQ(StrayPixels(Shown(area), 656, 416), 0) << device;
         }
     }
 }

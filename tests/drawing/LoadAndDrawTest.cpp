@@ -28,7 +28,7 @@ using platform::Forms::PictureBox;
 using testing_support::DifferingPixels;
 using testing_support::Expected;
 using testing_support::Segment;
-using testing_support::SurfaceOf;
+using testing_support::Shown;
 
 constexpr QSize kArea(656, 416);
 
@@ -92,7 +92,7 @@ TEST_P(LoadAndDrawFile, DrawsTheseLines)
     else
         EXPECT_NO_THROW(LoadAndDraw(area));
 
-    EXPECT_EQ(DifferingPixels(SurfaceOf(area), Expected(kArea, GetParam().lines)), 0);
+    EXPECT_EQ(DifferingPixels(Shown(area), Expected(kArea, GetParam().lines)), 0);
     EXPECT_EQ(OpenDescriptors(), descriptors) << "the point file must be closed";
 }
 
@@ -105,7 +105,7 @@ TEST(LoadAndDraw, WithoutAFileDrawsNothing)
     PictureBox area;
     area.Size({ kArea.width(), kArea.height() });
     EXPECT_NO_THROW(LoadAndDraw(area));
-    EXPECT_EQ(DifferingPixels(SurfaceOf(area), Expected(kArea, {})), 0);
+    EXPECT_EQ(DifferingPixels(Shown(area), Expected(kArea, {})), 0);
 }
 
 TEST(LoadAndDraw, PressesAddToWhatIsThere)
@@ -116,12 +116,12 @@ TEST(LoadAndDraw, PressesAddToWhatIsThere)
     folder.WritePointFile("1 10 10 200 100");
     LoadAndDraw(area);
     LoadAndDraw(area);
-    EXPECT_EQ(DifferingPixels(SurfaceOf(area), Expected(kArea, { { 10, 10, 200, 100 } })), 0);
+    EXPECT_EQ(DifferingPixels(Shown(area), Expected(kArea, { { 10, 10, 200, 100 } })), 0);
 
     folder.WritePointFile("1 10 300 600 20");
     LoadAndDraw(area);
     EXPECT_EQ(DifferingPixels(
-                  SurfaceOf(area), Expected(kArea, { { 10, 10, 200, 100 }, { 10, 300, 600, 20 } })),
+                  Shown(area), Expected(kArea, { { 10, 10, 200, 100 }, { 10, 300, 600, 20 } })),
         0);
 }
 
@@ -161,7 +161,7 @@ TEST(LoadAndDraw, MatchesThePlainLoops)
             plainRaised = true;
         }
         ASSERT_EQ(fastRaised, plainRaised) << file;
-        ASSERT_EQ(DifferingPixels(SurfaceOf(fast), SurfaceOf(plain)), 0) << file;
+        ASSERT_EQ(DifferingPixels(Shown(fast), Shown(plain)), 0) << file;
     }
 }
 
@@ -212,7 +212,7 @@ TEST(LoadAndDraw, EveryCoreDrawsWhatOneCoreDraws)
         oneCore.Size({ kArea.width(), kArea.height() });
         everyCore.Size({ kArea.width(), kArea.height() });
         EXPECT_EQ(press(0, oneCore), press(7, everyCore)) << name;
-        EXPECT_EQ(DifferingPixels(SurfaceOf(oneCore), SurfaceOf(everyCore)), 0) << name;
+        EXPECT_EQ(DifferingPixels(Shown(oneCore), Shown(everyCore)), 0) << name;
     }
 }
 
@@ -223,7 +223,7 @@ void PressWithRoom(std::size_t room, const std::vector<Segment>& segments)
 {
     PictureBox area;
     area.Size({ kArea.width(), kArea.height() });
-    SurfaceOf(area); // the drawing area's own image is there before the press
+    Shown(area); // the drawing area's own image is there before the press
     const QImage expected = Expected(kArea, segments);
     std::ifstream statm("/proc/self/statm");
     std::size_t pages = 0;
@@ -236,7 +236,9 @@ void PressWithRoom(std::size_t room, const std::vector<Segment>& segments)
         std::fprintf(stderr, "the press raised: %s\n", error.what());
         std::exit(3);
     }
-    std::exit(DifferingPixels(SurfaceOf(area), expected) == 0 ? 0 : 1);
+    const rlimit unlimited { RLIM_INFINITY, RLIM_INFINITY }; // room to look at what it drew
+    setrlimit(RLIMIT_AS, &unlimited);
+    std::exit(DifferingPixels(Shown(area), expected) == 0 ? 0 : 1);
 }
 
 TEST(LoadAndDrawDeathTest, DrawsEveryLineWhenThreadsOrBuffersCannotBeHad)

@@ -1,11 +1,10 @@
 #pragma once
-// What a drawing area holds, as an image, and the image that a list of lines should give.
+// What the screen gets of a drawing area, and the image that a list of lines should give.
 
 #include "platform/drawing/LineRaster.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/forms/PictureBox.h"
-#include "platform/qt/SurfaceWidget.h"
 
 #include <QImage>
 
@@ -18,9 +17,22 @@ struct Segment {
     int x1, y1, x2, y2;
 };
 
-inline const QImage& SurfaceOf(platform::Forms::PictureBox& box)
+// What the screen gets of a drawing area: its widget painted as Qt paints it (so lines still
+// queued are missing), with the background made transparent, to compare with Expected.
+inline QImage Shown(QWidget& area)
 {
-    return NativeOf(box).surface->Image();
+    const QImage painted = area.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb background = area.palette().color(QPalette::Window).rgba();
+    QImage shown(painted.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            shown.setPixel(x, y, painted.pixel(x, y) == background ? 0 : painted.pixel(x, y));
+    return shown;
+}
+
+inline QImage Shown(platform::Forms::PictureBox& box)
+{
+    return Shown(*NativeOf(box).widget);
 }
 
 // Red lines on a transparent image, drawn by the rasteriser itself: tests of the operation

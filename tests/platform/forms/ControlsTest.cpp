@@ -124,12 +124,12 @@ TEST(PictureBox, CurvesNeedTwoPoints)
     const Drawing::Point one[] = { { 10, 10 } };
     box.CreateGraphics().DrawCurve(Drawing::Pen(Drawing::Color::Red), one);
     EXPECT_EQ(
-        testing_support::DifferingPixels(testing_support::SurfaceOf(box), Expected({ 20, 20 }, {})),
+        testing_support::DifferingPixels(testing_support::Shown(box), Expected({ 20, 20 }, {})),
         0);
 
     const Drawing::Point three[] = { { 2, 2 }, { 10, 16 }, { 18, 2 } };
     box.CreateGraphics().DrawCurve(Drawing::Pen(Drawing::Color::Red), three);
-    const QImage& drawn = testing_support::SurfaceOf(box);
+    const QImage drawn = testing_support::Shown(box);
     for (const Drawing::Point& point : three)
         EXPECT_EQ(drawn.pixel(point.X, point.Y), 0xffff0000) << point.X << ", " << point.Y;
 }
