@@ -1,5 +1,6 @@
 #include "drawing/BlockReader.h"
 
+#include "platform/threading/LoopTurns.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,21 +30,35 @@ int OpenForReading(const char* path, bool& regularFile)
     return descriptor;
 }
 
-// Reads up to `size` bytes at `offset`, or from where the descriptor is when offset < 0; how
-// many it read, 0 at the end of the data or on an error.
-std::size_t ReadSome(int descriptor, char* into, std::size_t size, std::int64_t offset)
+// Reads up to `size` bytes of a regular file at `offset`; how many it read, fewer at the end of
+// the file, 0 on an error.
+std::size_t ReadAt(int descriptor, char* into, std::size_t size, std::int64_t offset)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t count = offset < 0
-            ? ::read(descriptor, into + done, size - done)
-            : ::pread(descriptor, into + done, size - done, off_t(offset + std::int64_t(done)));
+        const ssize_t count
+            = ::pread(descriptor, into + done, size - done, off_t(offset + std::int64_t(done)));
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) break;
         done += std::size_t(count);
-        if (offset < 0) break; // a pipe gives what it has: take it
     }
     return done;
+}
+
+// Reads what a pipe or a device has, up to `size` bytes. While a writer holds the pipe open
+// with nothing to read yet, it waits, offering the loop its turns; 0 once the last writer has
+// closed it, or on an error.
+std::size_t ReadAsItComes(int descriptor, char* into, std::size_t size)
+{
+    for (;;) {
+        const ssize_t count = ::read(descriptor, into, size);
+        if (count >= 0) return std::size_t(count);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return 0;
+        pollfd ready { descriptor, POLLIN, 0 };
+        ::poll(&ready, 1, /*milliseconds*/ 4);
+        platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
+    }
 }
 
 } // namespace
@@ -60,11 +76,11 @@ BlockReader::~BlockReader()
 std::size_t BlockReader::Read(char* into, std::size_t size, std::size_t partSize)
 {
     if (descriptor < 0) return 0;
-    if (!regularFile) return ReadSome(descriptor, into, size, -1);
+    if (!regularFile) return ReadAsItComes(descriptor, into, size);
     // A block of one part is read here: handing it over would only add the wait.
     const std::size_t count = partSize > 0 && size > partSize
         ? ReadInParts(into, size, partSize)
-        : ReadSome(descriptor, into, size, offset);
+        : ReadAt(descriptor, into, size, offset);
     offset += std::int64_t(count);
     return count;
 }
@@ -84,7 +100,7 @@ std::size_t BlockReader::ReadInParts(char* into, std::size_t size, std::size_t p
         char* const partInto = into + i * partSize;
         const std::int64_t at = offset + std::int64_t(i * partSize);
         workers.Submit(group, [this, part, partInto, at](unsigned) {
-            part->got = ReadSome(descriptor, partInto, part->wanted, at);
+            part->got = ReadAt(descriptor, partInto, part->wanted, at);
         });
     }
     workers.WaitGivingTurns(group);

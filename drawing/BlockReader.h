@@ -1,7 +1,9 @@
 #pragma once
 // The point file, opened and read a block at a time. It opens read-only, creating and locking
-// nothing, and never waits for a writer: a FIFO opens at once. A file that cannot be opened
-// (missing, a directory, unreadable) is not open. Free of Qt.
+// nothing, and never waits for a writer: a FIFO with none opens at once and reads as empty.
+// While a writer holds it open, reads wait for its data, and the data ends when the last writer
+// closes it. A file that cannot be opened (missing, a directory, unreadable) is not open. Free
+// of Qt.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +20,8 @@ public:
     bool IsOpen() const { return descriptor >= 0; }
 
     // Reads the next block, of up to `size` bytes, into `into`; how many it read, 0 at the end
-    // of the data or on an error. A regular file is read at offsets. With `partSize` > 0 a block
+    // of the data or on an error. A pipe's block is what it has, once it has something. A
+    // regular file is read at offsets. With `partSize` > 0 a block
     // larger than that is read in parts of that size, side by side on the workers, and ends
     // where a part came short: copying from the page cache takes one core as long as decoding
     // takes them all.

@@ -95,7 +95,7 @@ bool PointFileStream::Refill()
     const std::size_t size = BlockSize();
     const std::size_t partSize = decodes ? std::max<std::size_t>(sizes.slice, 64 << 10) : 0;
     const std::size_t count = file.Read(buffer.get(), size, partSize);
-    // An error (a FIFO with no data yet among them) ends the data like the end of the file.
+    // An error ends the data like the end of the file.
     if (count == 0) {
         ended = true;
         return false;

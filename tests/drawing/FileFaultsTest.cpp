@@ -8,13 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,9 +52,12 @@ void PressSurvivingDivisionByZero(PictureBox& area)
 }
 
 // Rewrites the point file in every way another program might, over and over, on a thread of
-// its own until it goes: whole, truncated at any byte, appended to, and replaced by another
-// file. Every token in every version is a single digit but the counts, whose digits are alike,
-// so any bytes a press reads give end points within [0, 9].
+// its own until it goes: whole, truncated, appended to, and replaced by another file. Every
+// token in every version is a single digit but the counts, whose digits are alike, so any
+// bytes a press reads give end points within [0, 9]. A press reads a file in parts and blocks,
+// so the bytes on either side of a cut may come from two versions: each version has its count
+// in the first seven bytes, then a digit at every odd offset and whitespace at every even one,
+// so that no cut joins the digits of two versions into one number.
 class Meddler {
 public:
     explicit Meddler(const fs::path& folder)
@@ -73,8 +81,8 @@ private:
         std::error_code ignored; // a press may hold the file open: never mind
         for (unsigned round = 0; !stop; ++round) {
             std::ofstream(path, std::ios::trunc) << "999999\n" << records;
-            fs::resize_file(path, round * 7919 % records.size(), ignored);
-            std::ofstream(path, std::ios::app) << "\n9 9 0 0\n" << records;
+            fs::resize_file(path, 7 + round * 7919 % records.size() / 8 * 8, ignored);
+            std::ofstream(path, std::ios::app) << "9 9 0 0\n" << records;
             std::ofstream(replacement, std::ios::trunc) << "888888 " << records;
             fs::rename(replacement, path, ignored);
         }
@@ -105,6 +113,53 @@ TEST(FileFaults, AFifoWithoutAWriterReadsAsEmpty)
     area.Size({ 656, 416 });
     LoadAndDraw(area); // must return at once, not wait for a writer
     EXPECT_EQ(StrayPixels(Shown(area), 0, 0), 0);
+}
+
+// A writer feeds the pipe in pieces, pausing between them, then closes it. Holding the pipe
+// open for reading and writing before the press, the test is its writer from the start.
+void FeedSlowly(int pipe, const std::string& data, std::size_t piece)
+{
+    for (std::size_t at = 0; at < data.size(); at += piece) {
+        const std::size_t count = std::min(piece, data.size() - at);
+        if (::write(pipe, data.data() + at, count) != ssize_t(count)) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ::close(pipe);
+}
+
+TEST(FileFaults, AFifoIsReadToItsWritersEnd)
+{
+    std::string many = "300";
+    std::vector<testing_support::Segment> lines;
+    for (int i = 0; i < 300; ++i) {
+        lines.push_back({ i, 10, i + 50, 400 - i });
+        many += " " + std::to_string(i) + " 10 " + std::to_string(i + 50) + " "
+            + std::to_string(400 - i);
+    }
+    const struct {
+        const char* name;
+        std::string data;
+        std::size_t piece;
+        std::vector<testing_support::Segment> lines;
+    } writers[] = {
+        { "a pause in the middle of a number", "1\n100 0 300 200\n", 13, { { 100, 0, 300, 200 } } },
+        { "a few bytes at a time", many, 7, lines },
+    };
+    for (const auto& writer : writers) {
+        const testing_support::WorkingDirectory folder;
+        ASSERT_EQ(mkfifo("body.txt", 0600), 0);
+        const int pipe = ::open("body.txt", O_RDWR | O_CLOEXEC);
+        ASSERT_GE(pipe, 0);
+        std::thread feeder(FeedSlowly, pipe, writer.data, writer.piece);
+        PictureBox area;
+        area.Size({ 656, 416 });
+        LoadAndDraw(area);
+        feeder.join();
+        EXPECT_EQ(testing_support::DifferingPixels(
+                      Shown(area), testing_support::Expected({ 656, 416 }, writer.lines)),
+            0)
+            << writer.name;
+    }
 }
 
 TEST(FileFaults, EndlessDevicesEndTheReadingAtTheirFirstBadByte)
