@@ -5,11 +5,54 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace {
 
 // Also the name of the desktop entry and of the icon, so that desktops match them up.
 constexpr const char* kApplicationId = "org.segdraw.Segdraw";
 constexpr int kShowDefault = 10; // the show state of a program started the ordinary way
+
+// Qt's messages while it starts are kept until it has started. Without a display to open it
+// ends with a fatal one, and would abort; the start-up then says so in one line of its own and
+// ends the program with exit code 1, leaving no core file.
+struct StartupMessage {
+    QtMsgType type;
+    const char* category; // Qt's categories are names that live as long as the program
+    QString text;
+};
+std::vector<StartupMessage> startupMessages;
+
+const char* Describe(const char* variable, std::string& value)
+{
+    const char* set = std::getenv(variable);
+    value = std::string(variable) + (set ? "=" + std::string(set) : " not set");
+    return value.c_str();
+}
+
+void WhileQtStarts(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::string x11, wayland;
+        std::fprintf(stderr, "segdraw: found no display to show its window on (%s, %s)\n",
+            Describe("DISPLAY", x11), Describe("WAYLAND_DISPLAY", wayland));
+        std::_Exit(1);
+    }
+    startupMessages.push_back({ type, context.category, text });
+}
+
+void AfterQtHasStarted(QtMessageHandler previous)
+{
+    qInstallMessageHandler(previous);
+    for (const StartupMessage& message : startupMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category);
+        qt_message_output(message.type, context, message.text);
+    }
+    startupMessages.clear();
+}
 
 QIcon ApplicationIcon()
 {
@@ -26,7 +69,9 @@ int main(int argc, char** argv)
     char name[] = "segdraw";
     char* qtArguments[] = { argc > 0 && argv[0] ? argv[0] : name, nullptr };
     int qtArgumentCount = 1;
+    const QtMessageHandler previous = qInstallMessageHandler(WhileQtStarts);
     QApplication application(qtArgumentCount, qtArguments);
+    AfterQtHasStarted(previous);
     QApplication::setApplicationName(name);
     QGuiApplication::setDesktopFileName(kApplicationId);
     QApplication::setWindowIcon(ApplicationIcon());
