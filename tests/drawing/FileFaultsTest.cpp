@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,14 +116,19 @@ TEST(FileFaults, AFifoWithoutAWriterReadsAsEmpty)
     EXPECT_EQ(StrayPixels(Shown(area), 0, 0), 0);
 }
 
-// A writer feeds the pipe in pieces, pausing between them, then closes it. Holding the pipe
-// open for reading and writing before the press, the test is its writer from the start.
-void FeedSlowly(int pipe, const std::string& data, std::size_t piece)
+// A writer feeds the pipe a piece at a time, each once the press has taken the one before, then
+// closes it. The test holds the pipe open for reading and writing from before the press, so
+// that it is the pipe's writer from the start.
+void FeedPieceByPiece(int pipe, const std::string& data, std::size_t piece)
 {
     for (std::size_t at = 0; at < data.size(); at += piece) {
         const std::size_t count = std::min(piece, data.size() - at);
         if (::write(pipe, data.data() + at, count) != ssize_t(count)) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int unread = 1; unread > 0 && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (::ioctl(pipe, FIONREAD, &unread) != 0) break;
+        }
     }
     ::close(pipe);
 }
@@ -143,14 +149,14 @@ TEST(FileFaults, AFifoIsReadToItsWritersEnd)
         std::vector<testing_support::Segment> lines;
     } writers[] = {
         { "a pause in the middle of a number", "1\n100 0 300 200\n", 13, { { 100, 0, 300, 200 } } },
-        { "a few bytes at a time", many, 7, lines },
+        { "a few bytes at a time", many, 97, lines },
     };
     for (const auto& writer : writers) {
         const testing_support::WorkingDirectory folder;
         ASSERT_EQ(mkfifo("body.txt", 0600), 0);
         const int pipe = ::open("body.txt", O_RDWR | O_CLOEXEC);
         ASSERT_GE(pipe, 0);
-        std::thread feeder(FeedSlowly, pipe, writer.data, writer.piece);
+        std::thread feeder(FeedPieceByPiece, pipe, writer.data, writer.piece);
         PictureBox area;
         area.Size({ 656, 416 });
         LoadAndDraw(area);

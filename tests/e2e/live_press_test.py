@@ -5,41 +5,82 @@ has ended. Each point file ends in a vertical segment, so the press ends with th
 While the press runs, the test pings the window as a window manager would, watches the drawing
 area fill, and covers part of it with another window and uncovers it again. Input given during
 the press (a click on "ukonci", the Space key on the focused "nacitaj a kresli", a close
-request from the frame) must take effect only after the press. Prints what it measured.
+request from the frame, the session's end) must take effect only after the press, and input
+held for a window that has closed meanwhile is dropped. Prints what it measured.
 
-    live_press_test.py SEGDRAW DISPLAY-FILE SCENARIO [SHRINK]
+A press must last long enough to tell anything, on a machine of any speed: each file is sized
+to this machine first, grown until a press on it lasts about TARGET_PRESS, up to a cap; if even
+the cap is too short, the test is skipped and says why.
 
-SHRINK divides the sizes of the files, for builds that run many times slower (sanitizers).
+    live_press_test.py SEGDRAW DISPLAY-FILE SCENARIO [slow] [SESSION-MANAGER]
+
+slow: the build runs many times slower (sanitizers), and the liveness bounds are wider.
 """
 
+import os
 import statistics
+import subprocess
 import sys
 import threading
 import time
 
 import program
-from program import AREA_HEIGHT, AREA_WIDTH, DIVISION_BY_ZERO, LOAD_AND_DRAW, QUIT, Program, check
+from program import AREA_HEIGHT, DIVISION_BY_ZERO, LOAD_AND_DRAW, QUIT, Program, Skipped, check, line_pixels
 import x11
 
 GREEN = 0x00FF00
 COVER = (200, 100, 200, 150)  # x, y, width, height in the drawing area
-# Below this a press is too short to show anything about the loop.
-SHORTEST_PRESS = 0.3
+# A press is grown to last about this long; the input meant for it comes within its first 0.3 s.
+TARGET_PRESS = 0.8
+# How much slower than a plain build the program may be: sanitizer builds run many times so.
+SLACK = 1.0
 
 
-def drawing_bound(lines=5_000_000):
+def drawing_bound(lines):
     """Long in-area lines, row after row from the top, so that the picture fills all through
     the press."""
-    per_row = lines // AREA_HEIGHT // 50 * 50
+    per_row = max(50, lines // AREA_HEIGHT // 50 * 50)
     rows = [("".join(f"{x} {y} {x + 600} {y}\n" for x in range(50)) * (per_row // 50)).encode()
             for y in range(AREA_HEIGHT)]
     return f"{per_row * AREA_HEIGHT + 1}\n".encode() + b"".join(rows) + b"100 10 100 90\n"
 
 
-def reading_bound(zeros=384 << 20):
+def reading_bound(zeros):
     """One segment whose first number has a long run of leading zeros: nothing to draw for most
     of the press, and nothing for the workers to share, since the run holds no whitespace."""
     return b"1 " + b"0" * zeros + b"100 10 100 90\n"
+
+
+DRAWING = (drawing_bound, 400_000, 40_000_000)  # make, first size, cap
+READING = (reading_bound, 32 << 20, 2 << 30)
+
+
+def timed_press(segdraw_window):
+    """Clicks "nacitaj a kresli" and returns how long the press took, up to its stderr line."""
+    before = len(segdraw_window.errors)
+    click = time.monotonic()
+    segdraw_window.window.click(*LOAD_AND_DRAW)
+    while len(segdraw_window.errors) == before:
+        check(time.monotonic() - click < 300, "a press did not end within five minutes")
+        check(segdraw_window.process.poll() is None, "the program ended during a press")
+        time.sleep(0.005)
+    return segdraw_window.errors[before][0] - click
+
+
+def sized(segdraw, display_name, kind):
+    """The point file of this kind whose press lasts about TARGET_PRESS on this machine."""
+    make, size, cap = kind
+    with Program(segdraw, display_name, make(size)) as segdraw_window:
+        while True:
+            duration = timed_press(segdraw_window)
+            if duration >= TARGET_PRESS:
+                print(f"sized: {size} ({duration:.3f} s a press)")
+                return make(size)
+            if size >= cap:
+                raise Skipped(f"a press on the largest file ({make.__name__}, {cap}) took {duration:.3f} s: "
+                              "too short to tell anything on this machine")
+            size = min(cap, int(size * min(8.0, max(1.5, 1.3 * TARGET_PRESS / max(duration, 0.01)))))
+            segdraw_window.write_body(make(size))
 
 
 class PingWatch:
@@ -47,6 +88,7 @@ class PingWatch:
 
     def __init__(self, segdraw_window, display_name):
         connection = x11.connect(display_name)
+        connection.set_error_handler(lambda *_: None)  # pings to a window that has just closed
         self.window = x11.Window(connection, connection.create_resource_object(
             "window", segdraw_window.window.window.id))
         self.pings = x11.Pings(display_name)
@@ -83,31 +125,36 @@ class PingWatch:
                 for s, t in sorted(self.sent.items()) if start <= t <= end]
 
 
-# How much slower than a plain build the program may run: sanitizer builds run many times so.
-SLACK = 1.0
-
-
-def observe_press(segdraw_window, display_name, during_press=()):
+def observe_press(segdraw_window, display_name, during_press=(), cover=True):
     """Clicks "nacitaj a kresli" and watches until the press ends. `during_press` holds
     (seconds after the click, action) pairs. Returns the figures."""
     window = segdraw_window.window
     watch = PingWatch(segdraw_window, display_name)
     errors_before = len(segdraw_window.errors)
     actions = sorted(during_press, key=lambda pair: pair[0])
-    frames, cover, uncovered, repainted = [], None, None, None
+    frames, covering, uncovered, repainted = [], None, None, None
     click = time.monotonic()
     window.click(*LOAD_AND_DRAW)
     while len(segdraw_window.errors) == errors_before:
         now = time.monotonic()
-        check(now - click < 120, "the press did not end within two minutes")
+        check(now - click < 300, "the press did not end within five minutes")
         check(segdraw_window.process.poll() is None, "the program ended during the press")
         while actions and now - click >= actions[0][0]:
             actions.pop(0)[1]()
-        frames.append((now, segdraw_window.count_in_area(2)))
-        if cover is None and now - click > 0.1:
-            cover = window.cover(*COVER, GREEN)
-        elif cover is not None and uncovered is None and now - click > 0.2:
-            cover.destroy()
+        try:
+            frames.append((now, segdraw_window.count_in_area(2)))
+        except x11.error.XError:
+            # The window closed, as input held for the press closes it right after it; its line
+            # on standard error, which says that the press has ended, may come a moment later.
+            segdraw_window.wait_for_exit_or_errors(errors_before + 1, timeout=60)
+            check(len(segdraw_window.errors) > errors_before, "the window closed during the press")
+            break
+        if not cover:
+            pass
+        elif covering is None and now - click > 0.1:
+            covering = window.cover(*COVER, GREEN)
+        elif covering is not None and uncovered is None and now - click > 0.2:
+            covering.destroy()
             window.connection.sync()
             uncovered = time.monotonic()
         elif uncovered is not None and repainted is None and segdraw_window.count_in_area(1, *COVER) == 0:
@@ -119,14 +166,12 @@ def observe_press(segdraw_window, display_name, during_press=()):
           f"standard error: {segdraw_window.error_lines()}")
     check(not actions, "the press ended before the input meant for it was given")
 
-    duration = end - click
-    check(duration >= SHORTEST_PRESS, f"the press took {duration:.3f} s: too short to tell anything")
     latencies = watch.latencies(click, end - 0.1)
     check(latencies and None not in latencies, f"{latencies.count(None)} of {len(latencies)} pings went unanswered")
     changes = [t for (t, count), (_, before) in zip(frames[1:], frames) if count != before]
     lit = next((t for t, count in frames if count > 0), None)
     figures = {
-        "press": duration,
+        "press": end - click,
         "pings": len(latencies),
         "ping median": statistics.median(latencies),
         "ping max": max(latencies),
@@ -138,12 +183,12 @@ def observe_press(segdraw_window, display_name, during_press=()):
     print(", ".join(f"{name} {value:.3f}" if isinstance(value, float) else f"{name} {value}"
                     for name, value in figures.items()))
     check(figures["ping max"] < 1.0 * SLACK, f"a ping took {figures['ping max']:.3f} s to be answered")
-    check(repainted is not None, "the uncovered part was not repainted during the press")
+    check(not cover or repainted is not None, "the uncovered part was not repainted during the press")
     return figures
 
 
-def click_on_quit_waits(segdraw, display_name, body, draws):
-    with Program(segdraw, display_name, body) as segdraw_window:
+def click_on_quit_waits(segdraw, display_name, kind, draws):
+    with Program(segdraw, display_name, sized(segdraw, display_name, kind)) as segdraw_window:
         figures = observe_press(segdraw_window, display_name,
                                 [(0.15, lambda: segdraw_window.window.click(*QUIT))])
         if draws:
@@ -153,24 +198,27 @@ def click_on_quit_waits(segdraw, display_name, body, draws):
         check(segdraw_window.exit_code() == 0, "exit code after ukonci, clicked during the press")
 
 
-def drawing(segdraw, display_name, shrink="1"):
-    click_on_quit_waits(segdraw, display_name, drawing_bound(5_000_000 // int(shrink)), draws=True)
+def drawing(segdraw, display_name, *_):
+    click_on_quit_waits(segdraw, display_name, DRAWING, draws=True)
 
 
-def reading(segdraw, display_name, shrink="1"):
-    click_on_quit_waits(segdraw, display_name, reading_bound((384 << 20) // int(shrink)), draws=False)
+def reading(segdraw, display_name, *_):
+    click_on_quit_waits(segdraw, display_name, READING, draws=False)
 
 
-def held_input(segdraw, display_name, shrink="1"):
+def wait_for_errors(segdraw_window, count, timeout=300):
+    deadline = time.monotonic() + timeout
+    while len(segdraw_window.errors) < count and time.monotonic() < deadline:
+        check(segdraw_window.process.poll() is None, "the program ended")
+        time.sleep(0.01)
+
+
+def held_input(segdraw, display_name, *_):
     """Each kind of input, given during a press, takes effect after it."""
-    body = drawing_bound(5_000_000 // int(shrink))
-    with Program(segdraw, display_name, body) as segdraw_window:
+    with Program(segdraw, display_name, sized(segdraw, display_name, DRAWING)) as segdraw_window:
         # Space on the focused "nacitaj a kresli" during a press runs a second press after it.
         observe_press(segdraw_window, display_name, [(0.1, lambda: segdraw_window.window.key("space"))])
-        deadline = time.monotonic() + 120
-        while len(segdraw_window.errors) < 2 and time.monotonic() < deadline:
-            check(segdraw_window.process.poll() is None, "the program ended")
-            time.sleep(0.01)
+        wait_for_errors(segdraw_window, 2)
         check(segdraw_window.error_lines() == [DIVISION_BY_ZERO] * 2,
               f"Space during a press ran no press after it: {segdraw_window.error_lines()}")
         # A close request from the frame during a press closes the window after it.
@@ -178,7 +226,93 @@ def held_input(segdraw, display_name, shrink="1"):
         check(segdraw_window.exit_code() == 0, "exit code after a close request during a press")
 
 
+def closed_drops_held_input(segdraw, display_name, *_):
+    """Clicks held during a press for a window that "ukonci" closes before them run no press."""
+    def quit_then_press_thrice():
+        segdraw_window.window.click(*QUIT)
+        for _ in range(3):
+            segdraw_window.window.click(*LOAD_AND_DRAW)
+
+    with Program(segdraw, display_name, sized(segdraw, display_name, DRAWING)) as segdraw_window:
+        observe_press(segdraw_window, display_name, [(0.1, quit_then_press_thrice)], cover=False)
+        check(segdraw_window.exit_code() == 0, "exit code after ukonci during a press")
+        check(segdraw_window.error_lines() == [DIVISION_BY_ZERO],
+              f"presses ran after the window had closed: {segdraw_window.error_lines()}")
+
+
+class SessionManager:
+    """The tests' own session manager (SessionManager.cpp), which ends its session on demand."""
+
+    def __init__(self, path):
+        self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.address = self.process.stdout.readline().strip()
+        check(self.address, "the session manager did not start")
+
+    def wait_for_client(self):
+        check(self.process.stdout.readline().strip() == "registered", "the program did not join the session")
+
+    def end_session(self):
+        self.process.stdin.write("end\n")
+        self.process.stdin.flush()
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def session_end(segdraw, display_name, slow=None, manager_path=None, *_):
+    """The session's end quits the program: at once while idle, after the press during one."""
+    body = sized(segdraw, display_name, DRAWING)
+    manager = SessionManager(manager_path)
+    try:
+        for during_press in (False, True):
+            with Program(segdraw, display_name, body, {"SESSION_MANAGER": manager.address}) as segdraw_window:
+                manager.wait_for_client()
+                if not during_press:
+                    asked = time.monotonic()
+                    manager.end_session()
+                    check(segdraw_window.exit_code(10) == 0, "exit code after the session's end")
+                    print(f"idle: ended {time.monotonic() - asked:.3f} s after the session's end")
+                    continue
+                shown = []
+                observe_press(segdraw_window, display_name, [
+                    (0.1, manager.end_session),
+                    (0.3, lambda: shown.append(segdraw_window.window.viewable())),
+                ], cover=False)
+                check(shown == [True], "the window closed during the press")
+                check(segdraw_window.exit_code() == 0, "exit code after the session's end during a press")
+    finally:
+        manager.close()
+
+
+def slow_pipe(segdraw, display_name, *_):
+    """A point file that is a named pipe, fed slowly by its writer: the press waits for each
+    piece, and the window stays alive meanwhile, then every line is drawn."""
+    segments = [(10 + 3 * i, 20, 10 + 3 * i, 380 - i) for i in range(150)] + [(100, 10, 100, 90)]
+    data = (f"{len(segments)}\n" + "".join(" ".join(map(str, s)) + "\n" for s in segments)).encode()
+    expected = set()
+    for segment in segments:
+        expected |= line_pixels(*segment)
+    with Program(segdraw, display_name, None) as segdraw_window:
+        def feed():
+            with open(segdraw_window.body_path, "wb", buffering=0) as pipe:  # waits for the press
+                for at in range(0, len(data), len(data) // 40 + 1):
+                    pipe.write(data[at:at + len(data) // 40 + 1])
+                    time.sleep(0.025)
+
+        writer = threading.Thread(target=feed, daemon=True)
+        writer.start()
+        observe_press(segdraw_window, display_name)
+        writer.join(10)
+        shown = segdraw_window.wait_for_red(expected)
+        check(shown == expected, f"{len(shown - expected)} red pixels too many, {len(expected - shown)} missing")
+        segdraw_window.window.click(*QUIT)
+        check(segdraw_window.exit_code() == 0, "exit code after ukonci")
+
+
 if __name__ == "__main__":
-    if len(sys.argv) > 4 and sys.argv[4] != "1":
+    if len(sys.argv) > 4 and sys.argv[4] == "slow":
         SLACK = 4.0
-    program.run({"drawing": drawing, "reading": reading, "held-input": held_input})
+    program.run({"drawing": drawing, "reading": reading, "held-input": held_input,
+                 "closed-drops-held-input": closed_drops_held_input, "session-end": session_end,
+                 "slow-pipe": slow_pipe})

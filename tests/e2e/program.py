@@ -21,6 +21,10 @@ class CheckFailed(Exception):
     pass
 
 
+class Skipped(Exception):
+    """What the test needs cannot be had here; the reason is said."""
+
+
 def check(condition, message):
     if not condition:
         raise CheckFailed(message)
@@ -49,11 +53,17 @@ def red_pixels(rows):
 class Program:
     """Use in a with block: the program ends with it, killed if it has not exited."""
 
-    def __init__(self, segdraw, display_name, body):
+    def __init__(self, segdraw, display_name, body, environment=None):
+        """`body` is the point file's bytes, or None for a named pipe in its place."""
         self.folder = tempfile.TemporaryDirectory(prefix="segdraw-e2e-")
-        with open(os.path.join(self.folder.name, "body.txt"), "wb") as file:
-            file.write(body.encode() if isinstance(body, str) else body)
-        environment = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+        self.body_path = os.path.join(self.folder.name, "body.txt")
+        if body is None:
+            os.mkfifo(self.body_path)
+        else:
+            self.write_body(body)
+        # Nothing of the caller's desktop: its session manager, its session bus, Qt's settings.
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("QT_") and k not in
+                       ("SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY")} | (environment or {})
         environment["DISPLAY"] = display_name
         # A desktop session has one; without it Qt writes a warning of its own to stderr.
         self.runtime = tempfile.TemporaryDirectory(prefix="segdraw-runtime-")
@@ -89,6 +99,14 @@ class Program:
         self.folder.cleanup()
         self.runtime.cleanup()
         return False
+
+    def write_body(self, body):
+        """Writes the point file anew, for the next press."""
+        try:
+            with open(self.body_path, "wb") as file:
+                file.write(body.encode() if isinstance(body, str) else body)
+        except OSError as error:  # a full disk, say
+            raise Skipped(f"cannot write a point file of {len(body)} bytes: {error}") from error
 
     def _read_errors(self):
         for line in self.process.stderr:
@@ -126,6 +144,15 @@ class Program:
         data = bytes(self.window.raw_pixels(AREA_X + x, AREA_Y + y, width, height))
         return data[channel::4].count(255)
 
+    def wait_for_exit_or_errors(self, count, timeout):
+        """Until standard error has `count` lines, or the program has ended and said all."""
+        deadline = time.monotonic() + timeout
+        while len(self.errors) < count and time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                self._reader.join(5)
+                return
+            time.sleep(0.005)
+
     def exit_code(self, timeout=60.0):
         code = self.process.wait(timeout)
         self._reader.join(5)
@@ -142,4 +169,7 @@ def run(scenarios):
     except CheckFailed as failure:
         print("FAILED:", failure)
         sys.exit(1)
+    except Skipped as reason:
+        print("skipped:", reason)
+        return
     print("passed:", scenario)

@@ -55,6 +55,14 @@ def frame_close(segdraw, display_name):
         check(segdraw_window.exit_code() == 0, "exit code after a close request from the frame")
 
 
+def tab_reaches_ukonci(segdraw, display_name):
+    """With no window manager, Tab moves the focus to "ukonci", and Space presses it."""
+    with Program(segdraw, display_name, "0") as segdraw_window:
+        segdraw_window.window.key("Tab")
+        segdraw_window.window.key("space")
+        check(segdraw_window.exit_code(10) == 0, "Tab then Space did not press ukonci")
+
+
 def survives_division_by_zero(segdraw, display_name):
     # The last segment is vertical, so the second pass divides by zero after both lines.
     with Program(segdraw, display_name, "2 0 0 50 50 100 10 100 90") as segdraw_window:
@@ -92,6 +100,7 @@ if __name__ == "__main__":
     program.run({
         "draws-the-file": draws_the_file,
         "frame-close": frame_close,
+        "tab-reaches-ukonci": tab_reaches_ukonci,
         "survives-division-by-zero": survives_division_by_zero,
         "screenshot": screenshot,
     })

@@ -5,7 +5,7 @@ import struct
 import time
 import zlib
 
-from Xlib import X, XK, display
+from Xlib import X, XK, display, error
 from Xlib.ext import xtest
 from Xlib.protocol import event
 
@@ -48,6 +48,9 @@ class Window:
         data = self.raw_pixels(0, 0, width, height)
         return [[(data[i + 2], data[i + 1], data[i]) for i in range(row * width * 4, (row + 1) * width * 4, 4)]
                 for row in range(height)]
+
+    def viewable(self):
+        return self.window.get_attributes().map_state == X.IsViewable
 
     def request_close(self):
         """What a window frame's close button sends: WM_DELETE_WINDOW, as a client message."""
