@@ -103,6 +103,23 @@ TEST(LinePool, ATargetTooLargeForAMaskPerWorkerIsDrawnOnTheCallersThread)
     EXPECT_EQ(large.pixels, expected.pixels);
 }
 
+// The workers' count changes while the pool holds a target: the masks are made anew for them.
+TEST(LinePool, FollowsTheWorkersCountChangedUnderIt)
+{
+    const std::vector<Call> calls = RandomCalls(11, 30000);
+    Surface drawn(656, 416), expected(656, 416);
+    WorkerPool threads(2);
+    LinePool pool(threads);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (i == 100) threads.SetWorkers(8); // the lines so far wait in the batch being filled
+        pool.Draw(drawn, 0xffff0000, calls[i].x1, calls[i].y1, calls[i].x2, calls[i].y2);
+        RasterLine(
+            expected.Pixels(), 0xffff0000, calls[i].x1, calls[i].y1, calls[i].x2, calls[i].y2);
+    }
+    pool.Flush();
+    EXPECT_EQ(drawn.pixels, expected.pixels);
+}
+
 TEST(LinePool, ReleaseFlushesTheLinesOfThatTargetOnly)
 {
     Surface first(64, 64), second(64, 64);
