@@ -58,7 +58,8 @@ void WorkerPool::SetWorkers(unsigned count)
     CheckCaller();
     {
         const std::lock_guard lock(mutex);
-        assert(queue.empty() && running == 0 && "the worker count changes with no job at work");
+        assert(reads.empty() && computations.empty() && running == 0
+            && "the worker count changes with no job at work");
     }
     Stop();
     workerCount = count;
@@ -70,31 +71,32 @@ void WorkerPool::StartWorkers()
         threads.reserve(workerCount);
         while (threads.size() < workerCount) {
             const auto index = unsigned(threads.size());
-            threads.emplace_back([this, index] { Work(index); });
+            threads.emplace_back([this, index] { Serve(index); });
         }
     } catch (const std::exception&) {
         workerCount = unsigned(threads.size()); // go on with the threads there are
     }
 }
 
-void WorkerPool::Submit(Group& group, Job job)
+void WorkerPool::Submit(Group& group, Job job, Work work)
 {
     CheckCaller();
     assert((!group.pool || group.pool == this) && "a group's jobs go to one pool");
     group.pool = this;
     if (workerCount > 0 && threads.empty()) StartWorkers();
     if (workerCount > 0) {
-        Queued queued { &group, std::move(job) };
+        Queued entry { &group, std::move(job) };
         try {
             {
                 const std::lock_guard lock(mutex);
-                queue.push_back(std::move(queued)); // leaves `queued` whole if it throws
+                // Leaves `entry` whole if it throws.
+                (work == Work::Read ? reads : computations).push_back(std::move(entry));
                 ++group.outstanding;
             }
-            work.notify_one();
+            queued.notify_one();
             return;
         } catch (const std::bad_alloc&) {
-            job = std::move(queued.job); // no room to queue it: it runs here
+            job = std::move(entry.job); // no room to queue it: it runs here
         }
     }
     {
@@ -134,23 +136,29 @@ void WorkerPool::RethrowError(Group& group, std::unique_lock<std::mutex>& lock)
     std::rethrow_exception(error);
 }
 
+bool WorkerPool::RunQueuedHere(const Group* group, std::unique_lock<std::mutex>& lock)
+{
+    const auto next = group
+        ? std::find_if(computations.begin(), computations.end(),
+              [group](const Queued& queued) { return queued.group == group; })
+        : computations.begin();
+    if (next == computations.end()) return false;
+    Queued taken = std::move(*next);
+    computations.erase(next);
+    ++running;
+    lock.unlock();
+    Run(*taken.group, taken.job, workerCount);
+    taken.job = nullptr; // what it holds goes outside the lock
+    lock.lock();
+    Finished(*taken.group);
+    return true;
+}
+
 void WorkerPool::Wait(Group& group)
 {
     CheckCaller();
     std::unique_lock lock(mutex);
-    for (;;) {
-        const auto mine = std::find_if(queue.begin(), queue.end(),
-            [&group](const Queued& queued) { return queued.group == &group; });
-        if (mine == queue.end()) break;
-        Queued next = std::move(*mine);
-        queue.erase(mine);
-        ++running;
-        lock.unlock();
-        Run(group, next.job, workerCount);
-        next.job = nullptr; // what it holds goes outside the lock
-        lock.lock();
-        Finished(group);
-    }
+    while (RunQueuedHere(&group, lock)) { }
     progress.wait(lock, [&group] { return group.outstanding == 0; });
     RethrowError(group, lock);
 }
@@ -167,16 +175,30 @@ bool WorkerPool::WaitFor(Group& group, std::chrono::steady_clock::duration timeo
 
 void WorkerPool::WaitGivingTurns(Group& group)
 {
-    while (!WaitFor(group, std::chrono::milliseconds(4)))
+    CheckCaller();
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            if (group.outstanding == 0) {
+                RethrowError(group, lock);
+                return;
+            }
+            if (!RunQueuedHere(&group, lock) && !RunQueuedHere(nullptr, lock))
+                progress.wait_for(lock, std::chrono::milliseconds(4),
+                    [&group] { return group.outstanding == 0; });
+        }
         OfferLoopTurn(Step::Large);
+    }
 }
 
 void WorkerPool::Drop(Group& group) noexcept
 {
     std::unique_lock lock(mutex);
     const auto mine = [&group](const Queued& queued) { return queued.group == &group; };
-    group.outstanding -= std::size_t(std::count_if(queue.begin(), queue.end(), mine));
-    std::erase_if(queue, mine);
+    for (Queue* queue : { &reads, &computations }) {
+        group.outstanding -= std::size_t(std::count_if(queue->begin(), queue->end(), mine));
+        std::erase_if(*queue, mine);
+    }
     progress.wait(lock, [&group] { return group.outstanding == 0; });
     group.error = nullptr;
 }
@@ -185,24 +207,25 @@ void WorkerPool::Stop()
 {
     {
         std::unique_lock lock(mutex);
-        progress.wait(lock, [this] { return queue.empty() && running == 0; });
+        progress.wait(lock, [this] { return reads.empty() && computations.empty() && running == 0; });
         stopping = true;
     }
-    work.notify_all();
+    queued.notify_all();
     for (std::thread& thread : threads)
         thread.join();
     threads.clear();
     stopping = false;
 }
 
-void WorkerPool::Work(unsigned index)
+void WorkerPool::Serve(unsigned index)
 {
     std::unique_lock lock(mutex);
     for (;;) {
-        work.wait(lock, [this] { return stopping || !queue.empty(); });
-        if (queue.empty()) return; // stopping, with nothing left to do
-        Queued next = std::move(queue.front());
-        queue.pop_front();
+        queued.wait(lock, [this] { return stopping || !reads.empty() || !computations.empty(); });
+        Queue* const queue = !reads.empty() ? &reads : &computations;
+        if (queue->empty()) return; // stopping, with nothing left to do
+        Queued next = std::move(queue->front());
+        queue->pop_front();
         ++running;
         lock.unlock();
         Run(*next.group, next.job, index);

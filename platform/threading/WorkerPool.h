@@ -1,10 +1,12 @@
 #pragma once
 // A worker thread for each core besides the caller's, for work that splits into independent
-// jobs: batches of lines to rasterise, parts of a file to read and decode. One pool serves them
-// all, so that no more threads are busy than there are cores. Jobs start in the order given;
-// each learns which thread runs it, so that it can use memory of that thread's own: a worker,
-// 0 to Workers() - 1, or the caller's own thread, Workers(). Workers start with the first job
-// and sleep on a condition variable while there is none. Free of Qt.
+// jobs: batches of lines to rasterise, parts of a file to read, slices of it to decode. One
+// pool serves them all, so that no more threads are busy than there are cores. Jobs that read
+// start before the jobs that compute, and each kind starts in the order given. Each job learns
+// which thread runs it, so that it can use memory of that thread's own: a worker, 0 to
+// Workers() - 1, or the caller's own thread, Workers(), which takes on jobs that compute while
+// it waits. Workers start with the first job and sleep on a condition variable while there is
+// none. Free of Qt.
 //
 // The pool's owner, the thread that made it, alone calls it, and jobs never do; debug builds
 // assert both. A job that throws hands its error to whoever waits for its group, whether a
@@ -43,6 +45,11 @@ public:
 
     using Job = std::function<void(unsigned thread)>;
 
+    // What a job does: it computes, and ends in a time its work sets; or it reads, and may wait
+    // on the storage (a slow disk, a network file system), so it never runs on a caller that
+    // waits, whose waits must stay short.
+    enum class Work { Compute, Read };
+
     // Jobs whose end a caller waits for together. However the scope that holds a group ends,
     // its end drops the group's jobs that have not started and waits for those running, which
     // may use what the scope holds.
@@ -62,16 +69,18 @@ public:
 
     // Queues the job and returns at once. With no workers the job runs here, on the caller's
     // thread.
-    void Submit(Group& group, Job job);
-    // Until every job of the group has run. The group's jobs that no worker has started yet run
-    // here meanwhile, so the wait lasts no longer than the jobs already running: for groups of
-    // jobs that compute, never for jobs that may wait on something.
+    void Submit(Group& group, Job job, Work work = Work::Compute);
+    // Until every job of the group has run. The group's jobs that compute and that no worker has
+    // started yet run here meanwhile, so that the wait lasts no longer than the jobs already
+    // running: for groups of jobs that compute.
     void Wait(Group& group);
     // Until every job of the group has run, or for at most `timeout`; whether they have all run.
     // Starts no job here.
     bool WaitFor(Group& group, std::chrono::steady_clock::duration timeout);
-    // Until every job of the group has run, offering the message loop a turn every few
-    // milliseconds: for waits that may last, such as reading a file. Starts no job here.
+    // Until every job of the group has run, for waits that may last, such as for reading a file.
+    // Meanwhile jobs that compute, of this group first and then of any, run here one at a time,
+    // and between them, and every few milliseconds while there is none, the message loop is
+    // offered a turn.
     void WaitGivingTurns(Group& group);
 
 private:
@@ -79,11 +88,15 @@ private:
         Group* group;
         Job job;
     };
+    using Queue = std::deque<Queued>;
 
     void StartWorkers();
-    void Work(unsigned index);
+    void Serve(unsigned index);
     // Runs a job on this thread as `thread`, handing its error to its group.
     void Run(Group& group, const Job& job, unsigned thread) noexcept;
+    // Takes a job that computes off the queue and runs it here: the group's, or if `group` is
+    // null any group's; whether there was one. With the lock held, which it lets go meanwhile.
+    bool RunQueuedHere(const Group* group, std::unique_lock<std::mutex>& lock);
     void Finished(Group& group) noexcept; // with the lock held
     void RethrowError(Group& group, std::unique_lock<std::mutex>& lock);
     void Drop(Group& group) noexcept;
@@ -93,9 +106,10 @@ private:
     unsigned workerCount;
     const std::thread::id owner = std::this_thread::get_id();
     std::mutex mutex;
-    std::condition_variable work; // a job is queued, or the workers are to stop
+    std::condition_variable queued; // a job is queued, or the workers are to stop
     std::condition_variable progress; // a job has ended
-    std::deque<Queued> queue;
+    Queue reads; // started before the jobs that compute
+    Queue computations;
     std::size_t running = 0; // jobs started and not yet ended, on any thread
     bool stopping = false;
     std::vector<std::thread> threads; // touched by the owner's thread alone
