@@ -31,6 +31,12 @@ void Graphics::DrawLine(const Pen& pen, int x1, int y1, int x2, int y2)
     Threading::OfferLoopTurn();
 }
 
+void Graphics::DrawSegments(const Pen& pen, std::span<const std::int32_t> coordinates)
+{
+    lines->DrawRun(*surface, pen.Color().ToArgb(), coordinates);
+    Threading::OfferLoopTurn(Threading::Step::Large);
+}
+
 void Graphics::DrawCurve(const Pen& pen, std::span<const Point> points)
 {
     Threading::OfferLoopTurn();

@@ -6,6 +6,7 @@
 #include "platform/drawing/Geometry.h"
 #include "platform/drawing/Pen.h"
 
+#include <cstdint>
 #include <span>
 
 namespace platform::Drawing {
@@ -27,6 +28,10 @@ public:
     // queued and drawn on every core; they reach the surface in time for anything that could
     // show their order: a curve, a pen of another colour, the end of the context.
     void DrawLine(const Pen& pen, int x1, int y1, int x2, int y2);
+
+    // A line for each four coordinates x1 y1 x2 y2, as DrawLine draws them one by one: for
+    // runs of them, which are queued at once.
+    void DrawSegments(const Pen& pen, std::span<const std::int32_t> coordinates);
 
     // A smooth curve (cardinal spline, tension 0.5) through the points. A curve needs two
     // points: with fewer it draws nothing.

@@ -42,6 +42,28 @@ void LinePool::DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, Line line)
     if (filling.size() >= kBatchLines) Submit();
 }
 
+void LinePool::DrawRun(
+    LineTarget& lineTarget, std::uint32_t argb, std::span<const std::int32_t> lines)
+{
+    if (lines.empty()) return;
+    if (&lineTarget != target || argb != colour) Retarget(lineTarget, argb);
+    if (!parallel) {
+        for (std::size_t i = 0; i + 3 < lines.size(); i += 4)
+            dirty = dirty.United(
+                RasterLine(pixels, argb, lines[i], lines[i + 1], lines[i + 2], lines[i + 3]));
+        return;
+    }
+    for (std::size_t i = 0; i + 3 < lines.size();) {
+        const std::size_t count = std::min(kBatchLines - filling.size(), (lines.size() - i) / 4);
+        const std::size_t had = filling.size();
+        filling.resize(had + count);
+        static_assert(sizeof(Line) == 4 * sizeof(std::int32_t));
+        std::memcpy(filling.data() + had, lines.data() + i, count * sizeof(Line));
+        i += 4 * count;
+        if (filling.size() >= kBatchLines) Submit();
+    }
+}
+
 void LinePool::Retarget(LineTarget& newTarget, std::uint32_t argb)
 {
     Flush();
@@ -51,49 +73,67 @@ void LinePool::Retarget(LineTarget& newTarget, std::uint32_t argb)
     const std::size_t area
         = std::size_t(std::max(0, pixels.width)) * std::size_t(std::max(0, pixels.height));
     const std::size_t threads = workers.Workers() + 1; // the caller draws a batch now and then
-    parallel = threads > 1 && area > 0 && area * threads <= kMaskBudgetBytes;
+    parallel = threads > 1 && area > 0 && 2 * area * threads <= kMaskBudgetBytes;
     if (!parallel) return;
     try {
         filling.reserve(kBatchLines);
-        masks.resize(threads);
-        for (Mask& mask : masks) {
-            if (mask.bytes.size() != area) mask.bytes.assign(area, 0); // merging leaves them clear
+        for (MaskSet& set : sets) {
+            set.masks.resize(threads);
+            for (Mask& mask : set.masks) {
+                if (mask.bytes.size() != area) mask.bytes.assign(area, 0); // merging clears them
+            }
         }
     } catch (const std::bad_alloc&) {
         // No room for the masks: every line is drawn at once, here.
         parallel = false;
-        masks.clear();
+        for (MaskSet& set : sets)
+            set.masks.clear();
     }
+}
+
+void LinePool::DrawBatch(const Batch& batch, Mask& mask) const
+{
+    const MaskBuffer buffer { mask.bytes.data(), pixels.width, pixels.height, pixels.width };
+    for (const Line& line : batch)
+        mask.dirty = mask.dirty.United(RasterLine(buffer, 1, line.x1, line.y1, line.x2, line.y2));
+}
+
+unsigned LinePool::EnterSet()
+{
+    const std::lock_guard lock(setMutex);
+    ++sets[currentSet].drawing;
+    return currentSet;
+}
+
+void LinePool::LeaveSet(unsigned set)
+{
+    const std::lock_guard lock(setMutex);
+    if (--sets[set].drawing == 0) setDone.notify_all();
 }
 
 void LinePool::Submit()
 {
-    if (masks.size() != workers.Workers() + 1) {
+    if (sets[0].masks.size() != workers.Workers() + 1) {
         // The pool's workers have changed since the masks were made for them (threads that did
         // not start, or a new count): the lines so far go on the pixels, the masks are made anew.
         LineTarget& same = *target;
         Retarget(same, colour);
         return;
     }
-    const MaskBuffer size { nullptr, pixels.width, pixels.height, pixels.width };
-    auto draw = [this, size](const Batch& batch, unsigned thread) {
-        Mask& mask = masks[thread];
-        const MaskBuffer buffer { mask.bytes.data(), size.width, size.height, size.stride };
-        for (const Line& line : batch)
-            mask.dirty
-                = mask.dirty.United(RasterLine(buffer, 1, line.x1, line.y1, line.x2, line.y2));
-    };
     unmerged = true;
     if (inFlight.load(std::memory_order_acquire) >= kBatchesInFlightPerWorker * workers.Workers()) {
-        // Enough is queued to keep every worker busy: this one is drawn here, meanwhile.
-        draw(filling, workers.Workers());
+        // Enough is queued to keep every worker busy: this one is drawn here, meanwhile. The
+        // caller alone changes sets, so it needs no entry.
+        DrawBatch(filling, sets[currentSet].masks[workers.Workers()]);
         filling.clear();
         return;
     }
     auto batch = std::make_shared<Batch>(std::move(filling));
     inFlight.fetch_add(1, std::memory_order_relaxed);
-    workers.Submit(batches, [this, batch, draw](unsigned thread) {
-        draw(*batch, thread);
+    workers.Submit(batches, [this, batch](unsigned thread) {
+        const unsigned set = EnterSet();
+        DrawBatch(*batch, sets[set].masks[thread]);
+        LeaveSet(set);
         inFlight.fetch_sub(1, std::memory_order_release);
     });
     filling = Batch();
@@ -106,7 +146,8 @@ void LinePool::Flush()
     if (unmerged) {
         workers.Wait(batches); // the batches no worker has started are drawn here meanwhile
         unmerged = false;
-        MergeMasks();
+        for (MaskSet& set : sets)
+            MergeMasks(set);
     }
     // Too few to hand over: drawn here.
     for (const Line& line : filling)
@@ -118,12 +159,30 @@ void LinePool::Flush()
     if (!dirty.IsEmpty()) drawn->Drawn(std::exchange(dirty, {}));
 }
 
+void LinePool::Present()
+{
+    if (!target) return;
+    if (!parallel) { // the lines are on the pixels already
+        Flush();
+        return;
+    }
+    MaskSet* done;
+    {
+        std::unique_lock lock(setMutex);
+        done = &sets[currentSet];
+        currentSet ^= 1;
+        setDone.wait(lock, [done] { return done->drawing == 0; });
+    }
+    MergeMasks(*done);
+    if (!dirty.IsEmpty()) target->Drawn(std::exchange(dirty, {}));
+}
+
 // Sets the target's pixels wherever a mask is set, one row at a time, and clears the masks.
 // Eight mask bytes are taken at a time: the masks of every worker add up to megabytes.
-void LinePool::MergeMasks()
+void LinePool::MergeMasks(MaskSet& set)
 {
     PixelRect all;
-    for (const Mask& mask : masks)
+    for (const Mask& mask : set.masks)
         all = all.United(mask.dirty);
     if (all.IsEmpty()) return;
     const auto width = std::size_t(pixels.width);
@@ -133,7 +192,7 @@ void LinePool::MergeMasks()
     for (int y = all.top; y < all.bottom; ++y) {
         std::fill(row.begin(), row.end(), 0);
         const auto rowBytes = std::as_writable_bytes(std::span(row));
-        for (Mask& mask : masks) {
+        for (Mask& mask : set.masks) {
             if (y < mask.dirty.top || y >= mask.dirty.bottom) continue;
             std::uint8_t* const bytes = mask.bytes.data() + std::size_t(y) * width;
             const auto from = std::size_t(mask.dirty.left), to = std::size_t(mask.dirty.right);
@@ -156,7 +215,7 @@ void LinePool::MergeMasks()
                 if (rowBytes[x - left] != std::byte(0)) out[x] = colour;
         }
     }
-    for (Mask& mask : masks)
+    for (Mask& mask : set.masks)
         mask.dirty = {};
     dirty = dirty.United(all);
 }

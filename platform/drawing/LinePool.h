@@ -5,8 +5,12 @@
 // are in flight, the caller draws the next one into a mask of its own. Flush, on the caller's
 // thread, waits for them and sets the masked pixels on the target, which no worker touches. A
 // line for another target or in another colour flushes the lines queued before it, so their
-// order shows nowhere. With no workers, or a target too large for a mask per thread (or no
-// memory for the masks), every line is drawn at once on the caller's thread. Free of Qt.
+// order shows nowhere. With no workers, or a target too large for two masks per thread (or no
+// memory for them), every line is drawn at once on the caller's thread. Free of Qt.
+//
+// The masks come in two sets. A batch draws into the set of the moment it starts, and Present
+// changes sets: it waits only for the batches still drawing into the other set, and merges
+// that set while the workers go on with the rest, into this one.
 //
 // One thread uses a pool: it alone calls its functions and touches its targets.
 
@@ -14,7 +18,10 @@
 #include "platform/threading/WorkerPool.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <span>
 #include <vector>
 
 namespace platform::Drawing {
@@ -50,8 +57,14 @@ public:
         else
             DrawSlowly(lineTarget, argb, { x1, y1, x2, y2 });
     }
+    // Lines of four coordinates each, x1 y1 x2 y2, drawn as Draw would draw them one by one.
+    void DrawRun(LineTarget& lineTarget, std::uint32_t argb, std::span<const std::int32_t> lines);
     // Puts every queued line on its target, and tells the target.
     void Flush();
+    // Puts the lines drawn so far on the target, and tells it: for a screen that shows a long
+    // run of lines as it fills. It waits for no more than the batches being drawn, and keeps
+    // the target.
+    void Present();
     // Flushes if lines are queued for the target, which is about to move its pixels or to go.
     void Release(LineTarget& target);
 
@@ -64,18 +77,26 @@ private:
         std::vector<std::uint8_t> bytes;
         PixelRect dirty;
     };
+    // One mask a thread, the caller's last, each touched by its thread alone while a batch runs.
+    struct MaskSet {
+        std::vector<Mask> masks;
+        std::size_t drawing = 0; // batches drawing into it now, under setMutex
+    };
 
     // A batch is about 0.3 ms of drawing for in-area lines: small enough that a flush waits
     // little for the batches in flight, large enough that handing one over costs nothing.
     static constexpr std::size_t kBatchLines = 1024;
-    // Enough to keep every worker busy; beyond it the caller draws, and a flush waits for no
-    // more than this.
-    static constexpr std::size_t kBatchesInFlightPerWorker = 2;
+    // Enough to keep every worker busy while a turn of the message loop merges a set of masks
+    // and paints; beyond it the caller draws, and a flush waits for no more than this.
+    static constexpr std::size_t kBatchesInFlightPerWorker = 8;
 
     void DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, Line line);
     void Retarget(LineTarget& newTarget, std::uint32_t argb);
     void Submit();
-    void MergeMasks();
+    void DrawBatch(const Batch& batch, Mask& mask) const;
+    unsigned EnterSet();
+    void LeaveSet(unsigned set);
+    void MergeMasks(MaskSet& set);
 
     Threading::WorkerPool& workers;
     LineTarget* target = nullptr;
@@ -86,8 +107,10 @@ private:
     std::atomic<std::size_t> inFlight = 0; // batches handed to the workers and not yet drawn
     Batch filling;
     PixelRect dirty;
-    // One a worker, and the caller's last; touched by the caller only while no batch runs.
-    std::vector<Mask> masks;
+    std::mutex setMutex;
+    std::condition_variable setDone; // a set has no batch drawing into it any more
+    unsigned currentSet = 0; // where batches that start draw; changed by the caller, under setMutex
+    MaskSet sets[2];
     // Last, so that however the pool ends, its batches end before what they draw into.
     Threading::WorkerPool::Group batches;
 };

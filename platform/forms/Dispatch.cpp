@@ -32,12 +32,13 @@ void ReportUnhandled(const char* what) noexcept
     }
 }
 
-// What the message loop does while a handler runs. Qt holds back input (clicks, keys, and close
-// requests from the desktop, which it counts as input) until the handler has returned, and
-// then delivers it in order, as a loop that the handler blocked would.
+// What the message loop does while a handler runs: the lines drawn so far go on screen, while
+// the workers go on drawing. Qt holds back input (clicks, keys, and close requests from the
+// desktop, which it counts as input) until the handler has returned, and then delivers it in
+// order, as a loop that the handler blocked would.
 void TakeLoopTurn()
 {
-    Drawing::LinePool::Shared().Flush();
+    Drawing::LinePool::Shared().Present();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
