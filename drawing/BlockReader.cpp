@@ -1,7 +1,6 @@
 #include "drawing/BlockReader.h"
 
 #include "platform/threading/LoopTurns.h"
-#include "platform/threading/WorkerPool.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -64,51 +63,53 @@ std::size_t ReadAsItComes(int descriptor, char* into, std::size_t size)
 } // namespace
 
 BlockReader::BlockReader(const char* path)
-    : descriptor(OpenForReading(path, regularFile))
+    : file { OpenForReading(path, regularFile) }
 {
 }
 
-BlockReader::~BlockReader()
+BlockReader::Descriptor::~Descriptor()
 {
     if (descriptor >= 0) ::close(descriptor);
 }
 
-std::size_t BlockReader::Read(char* into, std::size_t size, std::size_t partSize)
+std::size_t BlockReader::Read(char* into, std::size_t size)
 {
-    if (descriptor < 0) return 0;
-    if (!regularFile) return ReadAsItComes(descriptor, into, size);
-    // A block of one part is read here: handing it over would only add the wait.
-    const std::size_t count = partSize > 0 && size > partSize
-        ? ReadInParts(into, size, partSize)
-        : ReadAt(descriptor, into, size, offset);
+    if (file.descriptor < 0) return 0;
+    if (!regularFile) return ReadAsItComes(file.descriptor, into, size);
+    const std::size_t count = ReadAt(file.descriptor, into, size, offset);
     offset += std::int64_t(count);
     return count;
 }
 
-std::size_t BlockReader::ReadInParts(char* into, std::size_t size, std::size_t partSize)
+void BlockReader::StartReading(char* into, std::size_t size, std::size_t partSize)
 {
     const std::size_t count = (size + partSize - 1) / partSize;
-    struct alignas(64) Part {
-        std::size_t wanted, got;
-    };
-    std::vector<Part> parts(count);
+    parts.assign(count, {});
     platform::Threading::WorkerPool& workers = platform::Threading::WorkerPool::Shared();
-    platform::Threading::WorkerPool::Group group;
     for (std::size_t i = 0; i < count; ++i) {
         Part* const part = &parts[i];
         part->wanted = std::min(partSize, size - i * partSize);
         char* const partInto = into + i * partSize;
         const std::int64_t at = offset + std::int64_t(i * partSize);
-        workers.Submit(group, [this, part, partInto, at](unsigned) {
-            part->got = ReadAt(descriptor, partInto, part->wanted, at);
-        });
+        workers.Submit(
+            reading,
+            [this, part, partInto, at](unsigned) {
+                part->got = ReadAt(file.descriptor, partInto, part->wanted, at);
+            },
+            platform::Threading::WorkerPool::Work::Read);
     }
-    workers.WaitGivingTurns(group);
+}
+
+std::size_t BlockReader::FinishReading()
+{
+    platform::Threading::WorkerPool::Shared().WaitGivingTurns(reading);
     std::size_t total = 0;
     for (const Part& part : parts) {
         total += part.got;
         if (part.got < part.wanted) break;
     }
+    parts.clear();
+    offset += std::int64_t(total);
     return total;
 }
 

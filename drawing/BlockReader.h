@@ -4,35 +4,56 @@
 // While a writer holds it open, reads wait for its data, and the data ends when the last writer
 // closes it. A file that cannot be opened (missing, a directory, unreadable) is not open. Free
 // of Qt.
+//
+// A regular file is read at offsets, and its next block can be read ahead, in parts side by
+// side on the process's workers, while the caller works on the one before: copying from the
+// page cache takes one core as long as decoding takes them all.
+
+#include "platform/threading/WorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace drawing {
 
 class BlockReader {
 public:
     explicit BlockReader(const char* path);
-    ~BlockReader();
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
 
-    bool IsOpen() const { return descriptor >= 0; }
+    bool IsOpen() const { return file.descriptor >= 0; }
+    bool ReadsAhead() const { return regularFile; }
 
-    // Reads the next block, of up to `size` bytes, into `into`; how many it read, 0 at the end
-    // of the data or on an error. A pipe's block is what it has, once it has something. A
-    // regular file is read at offsets. With `partSize` > 0 a block
-    // larger than that is read in parts of that size, side by side on the workers, and ends
-    // where a part came short: copying from the page cache takes one core as long as decoding
-    // takes them all.
-    std::size_t Read(char* into, std::size_t size, std::size_t partSize);
+    // Reads the next block, of up to `size` bytes, into `into`, now; how many it read, 0 at the
+    // end of the data or on an error. A pipe's block is what it has, once it has something.
+    std::size_t Read(char* into, std::size_t size);
+
+    // For a regular file: starts reading the next block into `into`, in parts of `partSize` on
+    // the workers. `into` stays the parts' until the block is finished.
+    void StartReading(char* into, std::size_t size, std::size_t partSize);
+    // Waits for the block started (the caller takes on other work meanwhile, and the message
+    // loop gets its turns); how many bytes it holds: it ends where a part came short.
+    std::size_t FinishReading();
 
 private:
-    std::size_t ReadInParts(char* into, std::size_t size, std::size_t partSize);
+    struct alignas(64) Part {
+        std::size_t wanted, got;
+    };
+
+    // Closes the file as the reader goes, after the parts it started.
+    struct Descriptor {
+        int descriptor = -1;
+        ~Descriptor();
+    };
 
     bool regularFile = false; // read at offsets; set by the opening below
-    int descriptor = -1;
+    Descriptor file;
     std::int64_t offset = 0; // of the next block, in a regular file
+    std::vector<Part> parts; // of the block being read
+    // Last, so that however the reader ends, the parts it started end before it.
+    platform::Threading::WorkerPool::Group reading;
 };
 
 } // namespace drawing

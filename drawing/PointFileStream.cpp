@@ -14,7 +14,11 @@ namespace drawing {
 
 namespace {
 
+// Read alone, the stream keeps its block in the core's own cache.
 constexpr std::size_t kOneCoreBlock = 64 << 10;
+// The first block read ahead, so that the first values come at once; each after it is four
+// times as large, up to the block size.
+constexpr std::size_t kFirstBlock = 64 << 10;
 // The sentinel, and room for loading eight bytes from anywhere up to it.
 constexpr std::size_t kPadding = 16;
 
@@ -59,60 +63,83 @@ PointFileStream::PointFileStream(const char* path, Sizes sizes)
         failed = true;
         return;
     }
-    // Left uninitialised: reading fills it. Without room for a large block the stream reads
+    // Left uninitialised: reading fills them. Without room for large blocks the stream reads
     // alone, in small ones.
+    auto allocate = [this](Block& block) {
+        block.capacity = decodes ? this->sizes.block : std::min(this->sizes.block, kOneCoreBlock);
+        block.bytes.reset(new char[block.capacity + kPadding]);
+    };
     try {
-        buffer.reset(new char[BlockSize() + kPadding]);
+        allocate(current);
+        if (decodes && file.ReadsAhead()) allocate(ahead);
     } catch (const std::bad_alloc&) {
         decodes = false;
-        buffer.reset(new char[BlockSize() + kPadding]);
+        ahead = {};
+        allocate(current);
     }
-    next = end = buffer.get();
+    next = end = current.bytes.get();
     *end = '\0';
 }
 
-// The slices' jobs go first, however the stream ends: their groups are its last members.
+// The jobs of the slices and of the parts read ahead go first, however the stream ends: their
+// groups come after what they write in the stream's members.
 PointFileStream::~PointFileStream() = default;
 
 // Waits for the slices still being decoded, which read the block and write their values, and
 // forgets them.
 void PointFileStream::FinishDecoding()
 {
-    for (std::size_t i = 0; i < sliceCount; ++i)
+    for (std::size_t i = slice; i < sliceCount; ++i)
         platform::Threading::WorkerPool::Shared().WaitGivingTurns(sliceJobs[i]);
-    sliceCount = 0;
-    decodedEnd = nullptr;
+    sliceCount = slice = 0;
+}
+
+std::size_t PointFileStream::NextBlockSize()
+{
+    const std::size_t capacity = current.capacity;
+    if (!decodes) return capacity;
+    const std::size_t grown = kFirstBlock << std::min<std::size_t>(2 * blocksRead, 40);
+    return std::min(capacity, grown);
 }
 
 bool PointFileStream::Refill()
 {
-    next = end = buffer.get();
+    FinishDecoding();
+    next = end = current.bytes.get();
     *end = '\0';
-    blockWithoutWhitespace = false;
     if (ended) return false;
     // A long run of whitespace or zeros reads for a while without drawing anything.
     platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
-    const std::size_t size = BlockSize();
-    const std::size_t partSize = decodes ? std::max<std::size_t>(sizes.slice, 64 << 10) : 0;
-    const std::size_t count = file.Read(buffer.get(), size, partSize);
-    // An error ends the data like the end of the file.
-    if (count == 0) {
-        ended = true;
-        return false;
+    const std::size_t partSize = std::max<std::size_t>(sizes.slice, 64 << 10);
+    std::size_t count;
+    std::size_t asked;
+    if (ahead.bytes) { // a regular file, read ahead on the workers
+        if (!readingAhead) {
+            aheadSize = NextBlockSize();
+            file.StartReading(ahead.bytes.get(), aheadSize, partSize);
+        }
+        count = file.FinishReading();
+        asked = aheadSize;
+        readingAhead = false;
+        std::swap(current, ahead);
+    } else {
+        asked = NextBlockSize();
+        count = file.Read(current.bytes.get(), asked);
     }
+    ++blocksRead;
+    next = current.bytes.get();
     end = next + count;
-    if (void* stop = std::memchr(next, kCtrlZ, count)) {
-        end = static_cast<char*>(stop);
-        ended = true;
-    }
     *end = '\0';
+    // An error ends the data like the end of the file; so does a regular file's short block.
+    if (count == 0 || (ahead.bytes && count < asked)) ended = true;
+    if (count == 0) return false;
+    if (ahead.bytes && !ended) { // the next block is read meanwhile
+        aheadSize = NextBlockSize();
+        file.StartReading(ahead.bytes.get(), aheadSize, partSize);
+        readingAhead = true;
+    }
+    if (decodes) SliceBlock();
     return true;
-}
-
-// Read alone, the stream keeps its block in the core's own cache.
-std::size_t PointFileStream::BlockSize() const
-{
-    return decodes ? sizes.block : std::min(sizes.block, kOneCoreBlock);
 }
 
 bool PointFileStream::Fail()
@@ -121,57 +148,21 @@ bool PointFileStream::Fail()
     return false;
 }
 
-bool PointFileStream::SkipWhitespace()
+// Cuts the block from its first whitespace byte to just after its last into slices, at
+// whitespace, and hands them to the workers to decode. The stream's own reads take the bytes
+// before the first whitespace, and reach it exactly unless one fails: a token ends at the first
+// byte that is not a digit, and a run of them holds no whitespace.
+void PointFileStream::SliceBlock()
 {
-    for (;;) {
-        while (IsWhitespace(*next))
-            ++next;
-        if (next != end) return true;
-        if (!Refill()) return false;
-    }
-}
-
-bool PointFileStream::TakeDecoded(std::int32_t& target)
-{
-    for (;;) {
-        if (slice < sliceCount) {
-            // The current slice's values are used up: on to the next, if this one ended.
-            const Slice& used = slices[slice];
-            if (used.stop != used.end) { // a read that fails: the stream takes it itself
-                next = const_cast<char*>(used.stop);
-                FinishDecoding();
-                return false;
-            }
-            if (++slice == sliceCount) continue;
-        } else {
-            if (decodedEnd) next = const_cast<char*>(decodedEnd);
-            FinishDecoding();
-            if (!DecodeAhead()) return false;
-        }
-        platform::Threading::WorkerPool::Shared().WaitGivingTurns(sliceJobs[slice]);
-        decoded = slices[slice].values;
-        decodedLimit = decoded + slices[slice].count;
-        if (decoded != decodedLimit) {
-            target = *decoded++;
-            return true;
-        }
-    }
-}
-
-bool PointFileStream::DecodeAhead()
-{
-    if (blockWithoutWhitespace || next == end) return false;
-    // The decoded part ends just after the block's last whitespace byte: a token after that may
-    // go on in the next block.
+    const char* first = next;
+    while (first != end && !IsWhitespace(*first))
+        ++first;
     const char* last = end;
-    while (last != next && !IsWhitespace(last[-1]))
+    while (last != first && !IsWhitespace(last[-1]))
         --last;
-    if (last == next) {
-        blockWithoutWhitespace = true;
-        return false;
-    }
+    if (first == end) return; // no whitespace: the stream reads the block alone
 
-    const auto length = std::size_t(last - next);
+    const auto length = std::size_t(last - first);
     const std::size_t count = (length + sizes.slice - 1) / sizes.slice;
     try {
         if (slices.size() < count) slices.resize(count);
@@ -182,13 +173,14 @@ bool PointFileStream::DecodeAhead()
         }
     } catch (const std::bad_alloc&) {
         decodes = false; // no room to decode ahead: the stream reads alone from here on
-        return false;
+        return;
     }
     std::int32_t* room = decodedValues.get();
-    const char* begin = next;
+    const char* begin = first;
     for (std::size_t i = 0; i < count; ++i) {
-        const char* cut
-            = i + 1 == count ? last : std::max<const char*>(begin, next + length * (i + 1) / count);
+        const char* cut = i + 1 == count
+            ? last
+            : std::max<const char*>(begin, first + length * (i + 1) / count);
         while (cut > begin && cut < last && !IsWhitespace(cut[-1]))
             ++cut;
         slices[i].begin = begin;
@@ -199,37 +191,51 @@ bool PointFileStream::DecodeAhead()
     }
     // The reads take the slices in order, each once it is decoded, while the workers go on.
     // Each is counted as it is submitted, so that whatever happens meanwhile waits for it.
-    sliceCount = 0;
+    slice = sliceCount = 0;
     for (std::size_t i = 0; i < count; ++i) {
         Slice* const s = &slices[i];
-        auto decode = [s](unsigned) {
+        platform::Threading::WorkerPool::Shared().Submit(sliceJobs[i], [s](unsigned) {
             const Decoded decoded = DecodeSlice(s->begin, s->end, s->values);
             s->stop = decoded.stop;
             s->count = decoded.count;
-        };
-        if (count == 1)
-            decode(0);
-        else
-            platform::Threading::WorkerPool::Shared().Submit(sliceJobs[i], decode);
+        });
         sliceCount = i + 1;
     }
-    slice = 0;
-    decodedEnd = last;
-    return true;
+}
+
+// The next slice's values, once decoded; the stream's own reads go on where its decoding
+// stopped.
+void PointFileStream::TakeSlice()
+{
+    platform::Threading::WorkerPool::Shared().WaitGivingTurns(sliceJobs[slice]);
+    const Slice& taken = slices[slice++];
+    decoded = taken.values;
+    decodedLimit = decoded + taken.count;
+    next = const_cast<char*>(taken.stop);
 }
 
 PointFileStream& PointFileStream::Read(std::int32_t& target)
 {
     if (failed) return *this;
-    while (decodes) {
-        if (TakeDecoded(target)) return *this;
-        // Decoding ahead stopped short of the block's end (at a read that fails, or at a token
-        // that may run on into the next block), or the data has ended: the stream's own read.
-        if (next != end || !Refill()) break;
-    }
-    if (!SkipWhitespace()) {
-        Fail();
-        return *this;
+    for (;;) {
+        if (AtSlice()) {
+            TakeSlice();
+            if (decoded != decodedLimit) {
+                target = *decoded++;
+                return *this;
+            }
+            continue;
+        }
+        // Whitespace is skipped up to the next slice at most, which a read then takes.
+        const char* const slicesBegin = slice < sliceCount ? slices[slice].begin : nullptr;
+        while (IsWhitespace(*next) && next != slicesBegin)
+            ++next;
+        if (next == slicesBegin) continue;
+        if (next != end) break;
+        if (!Refill()) {
+            Fail();
+            return *this;
+        }
     }
     const Token token = TakeToken(next, end, /*more*/ !ended);
     if (token.kind == Token::Kind::Value) {

@@ -1,7 +1,8 @@
 // The point-file reader against the byte-at-a-time model of its rules. The input's first two
 // bytes pick the reader's block size (1 to 64 bytes) and slice size (1 to 16 bytes), so that
-// tokens fall across blocks' ends and slices' edges everywhere; the rest is the file. Two workers
-// decode the slices of a block.
+// tokens fall across blocks' ends and slices' edges everywhere, and the top bits of the first
+// how many whole records the reader is asked for before each read one at a time (none, or up
+// to 3, 6 or 9); the rest is the file. Two workers decode the slices of a block.
 #include "drawing/PointFileStream.h"
 #include "platform/threading/WorkerPool.h"
 #include "tests/support/PointFileModel.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2) return 0;
     const drawing::PointFileStream::Sizes sizes { 1 + data[0] % 64u, 1 + data[1] % 16u };
+    const std::size_t recordsAtATime = 3u * (data[0] / 64u);
     static const bool workers = (platform::Threading::WorkerPool::Shared().SetWorkers(2), true);
     (void)workers;
     const std::string_view file(reinterpret_cast<const char*>(data + 2), size - 2);
@@ -55,6 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing_support::PointFileModel model(file);
     // Every read until both have failed, and one more.
     for (std::size_t read = 0; read <= file.size() + 1; ++read) {
+        if (recordsAtATime > 0) {
+            for (std::int32_t taken : reader.TakeRecords(1 + read % recordsAtATime)) {
+                if (std::optional(taken) != model.Read()) Disagree("a record's value", read);
+                ++read;
+            }
+        }
         std::int32_t value = 12345;
         reader >> value;
         const std::optional<std::int32_t> expected = model.Read();

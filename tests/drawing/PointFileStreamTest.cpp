@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -179,6 +180,51 @@ std::optional<long long> OffsetOfDescriptorOn(const std::filesystem::path& name)
             if (field == "pos:") return offset;
     }
     return std::nullopt;
+}
+
+// Records taken in runs, between reads one at a time, give the values that reads one at a time
+// give, and fail where they fail: on random files of numbers and bad tokens, cut into blocks
+// and slices of every size.
+TEST(PointFileStream, TakesRecordsAsFourReadsEachWould)
+{
+    std::mt19937 random(5);
+    const char* const tokens[] = { "0", "7", "-12", "+3", "2147483647", "-2147483648", "0042" };
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    const PointFileStream::Sizes sizes[] = { {}, { 4096, 64 }, { 61, 7 }, { 5, 3 } };
+    const testing_support::WorkerCount workers(3);
+    for (int file = 0; file < 60; ++file) {
+        std::string bytes;
+        const int length = 1 + file * 40;
+        for (int t = 0; t < length; ++t) {
+            bytes += tokens[pick(random)];
+            const int separator = percent(random);
+            bytes += separator < 2 ? "x " : separator < 4 ? "\n\n  " : " ";
+        }
+        const testing_support::WorkingDirectory folder;
+        folder.WritePointFile(bytes);
+        for (const PointFileStream::Sizes& size : sizes) {
+            testing_support::PointFileModel model(bytes);
+            PointFileStream stream("body.txt", size);
+            for (std::size_t read = 0; !stream.Failed(); ++read) {
+                std::int32_t value = kUntouched;
+                if (percent(random) < 70) {
+                    const auto records = 1 + std::size_t(percent(random));
+                    for (std::int32_t taken : stream.TakeRecords(records)) {
+                        ASSERT_EQ(std::optional(taken), model.Read())
+                            << "file " << file << ", read " << read;
+                        ++read;
+                    }
+                }
+                stream >> value;
+                const std::optional<std::int32_t> expected = model.Read();
+                ASSERT_EQ(stream.Failed(), !expected) << "file " << file << ", read " << read;
+                if (expected) {
+                    ASSERT_EQ(value, *expected) << "file " << file << ", read " << read;
+                }
+            }
+        }
+    }
 }
 
 // A regular file is read at offsets, in parts that the workers read side by side, which leaves
