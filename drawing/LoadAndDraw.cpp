@@ -31,11 +31,29 @@ void ReadRecord(PointFileStream& body, Values& v)
     body >> v.x1 >> v.y1 >> v.x2 >> v.y2;
 }
 
+void HoldRecord(Values& v, const std::int32_t* record)
+{
+    v.x1 = record[0];
+    v.y1 = record[1];
+    v.x2 = record[2];
+    v.y2 = record[3];
+}
+
 void DrawSegments(PointFileStream& body, Values& v, Graphics& graphics, const Pen& pen)
 {
-    for (std::int32_t i = 0; i < v.count; ++i) {
+    for (std::int32_t i = 0; i < v.count;) {
+        // Whole records decoded ahead go to the drawing context as one run of lines, drawn as
+        // the iterations would draw them one by one.
+        const std::span<const std::int32_t> run = body.TakeRecords(std::size_t(v.count - i));
+        if (!run.empty()) {
+            graphics.DrawSegments(pen, run);
+            HoldRecord(v, &run[run.size() - 4]);
+            i += std::int32_t(run.size() / 4);
+            continue;
+        }
         ReadRecord(body, v);
         graphics.DrawLine(pen, v.x1, v.y1, v.x2, v.y2);
+        ++i;
         // Every later read fails as well, so every later iteration would draw this very
         // line again, which changes no pixel.
         if (body.Failed()) return;
@@ -65,31 +83,56 @@ void InnerStep(Values& v)
     }
 }
 
+// The arithmetic of an iteration of the second pass, after its reads: it lowers the end points
+// and orders them, then runs the inner loop, whose count steps are identical: one stands for
+// them all. x1 equal to x2 divides by zero.
+void SecondPassArithmetic(Values& v)
+{
+    if (v.y1 != v.y2) {
+        v.x1 = WrappingSubtract(v.x1, 1);
+        v.y1 = WrappingSubtract(v.y1, 1);
+        v.x2 = WrappingSubtract(v.x2, 1);
+        v.y2 = WrappingSubtract(v.y2, 1);
+        if (v.y2 > v.y1) {
+            std::swap(v.x1, v.x2);
+            std::swap(v.y1, v.y2);
+        }
+    }
+    InnerStep(v);
+}
+
 void RunSecondPass(PointFileStream& body, Values& v, Graphics& graphics, const Pen& pen,
     std::int64_t rightmostMark)
 {
-    for (std::int32_t j = 0; j < v.count; ++j) {
-        // From here on the reads change nothing and y1 == y2 (the last inner step made it
-        // so), so each iteration repeats the last one's arithmetic, which did not divide by
-        // zero, and only moves its two curve calls one pixel to the right: past the drawing
-        // area's right edge they can mark nothing.
-        if (j > 0 && body.Failed() && v.y1 == v.y2 && v.startX >= v.endX
-            && v.startX > rightmostMark)
-            return;
-
-        ReadRecord(body, v);
-        if (v.y1 != v.y2) {
-            v.x1 = WrappingSubtract(v.x1, 1);
-            v.y1 = WrappingSubtract(v.y1, 1);
-            v.x2 = WrappingSubtract(v.x2, 1);
-            v.y2 = WrappingSubtract(v.y2, 1);
-            if (v.y2 > v.y1) {
-                std::swap(v.x1, v.x2);
-                std::swap(v.y1, v.y2);
+    for (std::int32_t j = 0; j < v.count;) {
+        // Past the drawing area's right edge, where each iteration's two curve calls can mark
+        // nothing and only move one pixel further right, an iteration that reads a whole
+        // record differs from the last only in whether it divides by zero. A run of records
+        // decoded ahead then stands for as many iterations: up to the first that divides,
+        // which divides as its iteration would, or to the last, whose values it holds.
+        const bool pastTheEdge = v.startX > rightmostMark && v.startX >= v.endX && v.slope == 0;
+        if (pastTheEdge) {
+            const std::span<const std::int32_t> run = body.TakeRecords(std::size_t(v.count - j));
+            if (!run.empty()) {
+                std::size_t record = 0;
+                while (record + 4 < run.size() && run[record] != run[record + 2])
+                    record += 4;
+                HoldRecord(v, &run[record]);
+                SecondPassArithmetic(v);
+                const auto iterations = std::int32_t(record / 4 + 1);
+                v.startX = WrappingAdd(v.startX, iterations);
+                j += iterations;
+                continue;
             }
         }
-        // The inner loop's count steps are identical; one stands for them all.
-        InnerStep(v);
+        // From here on the reads change nothing and y1 == y2 (the last inner step made it
+        // so), so each iteration repeats the last one's arithmetic, which did not divide by
+        // zero, and only moves its two curve calls one pixel to the right: there they can mark
+        // nothing.
+        if (j > 0 && body.Failed() && v.y1 == v.y2 && pastTheEdge) return;
+
+        ReadRecord(body, v);
+        SecondPassArithmetic(v);
 
         CurveThrough(graphics, pen, v.startX, v.startY);
         do {
@@ -97,6 +140,7 @@ void RunSecondPass(PointFileStream& body, Values& v, Graphics& graphics, const P
             v.startY = WrappingAdd(v.startY, v.slope);
             CurveThrough(graphics, pen, v.startX, v.startY);
         } while (v.startX < v.endX);
+        ++j;
     }
 }
 

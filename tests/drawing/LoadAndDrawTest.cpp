@@ -136,7 +136,7 @@ TEST(LoadAndDraw, MatchesThePlainLoops)
         "-2147483648", "9", "12", "4", "4", "30" };
     std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1);
     std::uniform_int_distribution<int> count(-1, 40);
-    std::uniform_int_distribution<int> length(0, 90);
+    std::uniform_int_distribution<int> length(0, 400);
 
     const QSize narrow(20, 12);
     for (int i = 0; i < 300; ++i) {
@@ -180,9 +180,29 @@ TEST(LoadAndDraw, EveryCoreDrawsWhatOneCoreDraws)
     std::uniform_int_distribution<int> farOut(-1000000, 1000000);
     std::uniform_int_distribution<int> extreme(INT_MIN, INT_MAX);
     const std::string inAreaFile = segments(20000, [&] { return inArea(random); });
+    // A bad byte a third of the way in, in the middle of a run of records decoded ahead.
+    std::string failingMidRun = inAreaFile;
+    failingMidRun[failingMidRun.find(' ', failingMidRun.size() / 3)] = 'a';
+    // Records for the second pass too, the 15,000th vertical, far past the area's right edge;
+    // or the 10,000th cut by a bad token.
+    std::string secondPass = std::to_string(20000);
+    std::string secondPassCut = secondPass;
+    for (int record = 0; record < 40000; ++record) {
+        const int x1 = inArea(random);
+        const int y1 = inArea(random);
+        int x2 = inArea(random);
+        if (x2 == x1) ++x2; // none divides but the one
+        if (record == 20000 + 15000) x2 = x1;
+        const int y2 = inArea(random);
+        const std::string values = " " + std::to_string(x1) + " " + std::to_string(y1) + " "
+            + std::to_string(x2) + " " + std::to_string(y2);
+        secondPass += values;
+        secondPassCut += record == 20000 + 10000 ? " " + std::to_string(x1) + " q" : values;
+    }
     const struct {
         const char* name;
         std::string file;
+        int raises = -1; // in two presses, if the test says
     } files[] = {
         { "in-area", inAreaFile },
         { "far-out", segments(20000, [&] { return farOut(random); }) },
@@ -190,6 +210,9 @@ TEST(LoadAndDraw, EveryCoreDrawsWhatOneCoreDraws)
         { "failing mid-record", inAreaFile.substr(0, inAreaFile.size() / 2) + " 12 x 7" },
         { "huge count", "2147483647" + inAreaFile.substr(inAreaFile.find(' ')) },
         { "vertical last", segments(5000, [&] { return inArea(random); }) + " 9 1 9 300" },
+        { "failing mid-run", failingMidRun },
+        { "dividing far into the second pass", secondPass, 2 },
+        { "failing in the second pass", secondPassCut },
     };
 
     testing_support::WorkerCount workers(0);
@@ -205,13 +228,17 @@ TEST(LoadAndDraw, EveryCoreDrawsWhatOneCoreDraws)
         }
         return raised;
     };
-    for (const auto& [name, file] : files) {
+    for (const auto& [name, file, raises] : files) {
         const testing_support::WorkingDirectory folder;
         folder.WritePointFile(file);
         PictureBox oneCore, everyCore;
         oneCore.Size({ kArea.width(), kArea.height() });
         everyCore.Size({ kArea.width(), kArea.height() });
-        EXPECT_EQ(press(0, oneCore), press(7, everyCore)) << name;
+        const int oneCoreRaised = press(0, oneCore);
+        EXPECT_EQ(press(7, everyCore), oneCoreRaised) << name;
+        if (raises >= 0) {
+            EXPECT_EQ(oneCoreRaised, raises) << name;
+        }
         EXPECT_EQ(DifferingPixels(Shown(oneCore), Shown(everyCore)), 0) << name;
     }
 }
