@@ -3,6 +3,8 @@
 //   segdraw_generate spread SEGMENTS OUT     coordinates spread over -10000 to 10000
 //   segdraw_generate far SEGMENTS OUT        one segment in 20,000 in the area, the others with
 //                                            coordinates from -3,000,000 to 3,000,000
+//   segdraw_generate sweep SEGMENTS OUT      horizontal lines 100 pixels long, filling the area
+//                                            row by row from the top, many lines a row
 //   segdraw_generate spaces BYTES OUT        a count of 5, then nothing but spaces
 #include <charconv>
 #include <cstdint>
@@ -43,6 +45,18 @@ int main(int argc, char** argv)
     }
     const bool spread = std::strcmp(argv[1], "spread") == 0;
     const bool far = std::strcmp(argv[1], "far") == 0;
+    if (std::strcmp(argv[1], "sweep") == 0) {
+        put(amount, '\n');
+        for (long long i = 0; i < amount; ++i) {
+            const long long x = i * 7 % 557, y = i * 416 / amount;
+            put(x, ' ');
+            put(y, ' ');
+            put(x + 99, ' ');
+            put(y, '\n');
+        }
+        flush();
+        return std::fclose(out) == 0 ? 0 : 1;
+    }
     std::mt19937 random(1);
     std::uniform_int_distribution<int> x(spread ? -10000 : 0, spread ? 10000 : 655);
     std::uniform_int_distribution<int> y(spread ? -10000 : 0, spread ? 10000 : 415);

@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     std::from_chars(p, end, count);
     const std::int64_t lastToken = 4 * std::int64_t(count);
 
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = CoresAvailable();
     std::vector<Slice> slices(cores);
     const char* cut = data;
     for (unsigned i = 0; i < cores; ++i) {
