@@ -194,11 +194,14 @@ void PointFileStream::SliceBlock()
     slice = sliceCount = 0;
     for (std::size_t i = 0; i < count; ++i) {
         Slice* const s = &slices[i];
-        platform::Threading::WorkerPool::Shared().Submit(sliceJobs[i], [s](unsigned) {
-            const Decoded decoded = DecodeSlice(s->begin, s->end, s->values);
-            s->stop = decoded.stop;
-            s->count = decoded.count;
-        });
+        platform::Threading::WorkerPool::Shared().Submit(
+            sliceJobs[i],
+            [s](unsigned) {
+                const Decoded decoded = DecodeSlice(s->begin, s->end, s->values);
+                s->stop = decoded.stop;
+                s->count = decoded.count;
+            },
+            platform::Threading::WorkerPool::Work::ComputeFirst);
         sliceCount = i + 1;
     }
 }

@@ -108,7 +108,7 @@ unsigned LinePool::EnterSet()
 void LinePool::LeaveSet(unsigned set)
 {
     const std::lock_guard lock(setMutex);
-    if (--sets[set].drawing == 0) setDone.notify_all();
+    if (--sets[set].drawing == 0 && presenting) setDone.notify_one();
 }
 
 void LinePool::Submit()
@@ -171,7 +171,9 @@ void LinePool::Present()
         std::unique_lock lock(setMutex);
         done = &sets[currentSet];
         currentSet ^= 1;
+        presenting = true;
         setDone.wait(lock, [done] { return done->drawing == 0; });
+        presenting = false;
     }
     MergeMasks(*done);
     if (!dirty.IsEmpty()) target->Drawn(std::exchange(dirty, {}));

@@ -108,7 +108,8 @@ private:
     Batch filling;
     PixelRect dirty;
     std::mutex setMutex;
-    std::condition_variable setDone; // a set has no batch drawing into it any more
+    std::condition_variable setDone; // the set Present waits for has no batch drawing into it
+    bool presenting = false; // Present waits, under setMutex: no batch wakes anyone otherwise
     unsigned currentSet = 0; // where batches that start draw; changed by the caller, under setMutex
     MaskSet sets[2];
     // Last, so that however the pool ends, its batches end before what they draw into.

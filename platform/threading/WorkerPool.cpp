@@ -24,6 +24,14 @@ unsigned CoresAvailable()
 // The pool whose job this thread is running, if any.
 thread_local const WorkerPool* runningJobOf = nullptr;
 
+// A moment's rest for a core that polls, which leaves it to the other thread on the core.
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 } // namespace
 
 WorkerPool& WorkerPool::Shared()
@@ -58,7 +66,7 @@ void WorkerPool::SetWorkers(unsigned count)
     CheckCaller();
     {
         const std::lock_guard lock(mutex);
-        assert(reads.empty() && computations.empty() && running == 0
+        assert(first.empty() && computations.empty() && running == 0
             && "the worker count changes with no job at work");
     }
     Stop();
@@ -85,15 +93,19 @@ void WorkerPool::Submit(Group& group, Job job, Work work)
     group.pool = this;
     if (workerCount > 0 && threads.empty()) StartWorkers();
     if (workerCount > 0) {
-        Queued entry { &group, std::move(job) };
+        Queued entry { &group, std::move(job), work != Work::Read };
         try {
+            bool wake;
             {
                 const std::lock_guard lock(mutex);
                 // Leaves `entry` whole if it throws.
-                (work == Work::Read ? reads : computations).push_back(std::move(entry));
+                (work == Work::Compute ? computations : first).push_back(std::move(entry));
+                queuedCount.fetch_add(1, std::memory_order_relaxed);
                 ++group.outstanding;
+                wake = sleeping > 0 && !waking;
+                waking = waking || wake;
             }
-            queued.notify_one();
+            if (wake) queued.notify_one();
             return;
         } catch (const std::bad_alloc&) {
             job = std::move(entry.job); // no room to queue it: it runs here
@@ -125,7 +137,19 @@ void WorkerPool::Finished(Group& group) noexcept
 {
     --group.outstanding;
     --running;
-    progress.notify_all();
+    if ((awaited == &group && group.outstanding == 0)
+        || (awaitingIdle && running == 0 && !HasQueued()))
+        progress.notify_one(); // the owner, the only one that waits on it
+}
+
+bool WorkerPool::AwaitGroup(const Group& group, std::unique_lock<std::mutex>& lock,
+    std::optional<std::chrono::steady_clock::duration> timeout)
+{
+    awaited = &group;
+    const auto done = [&group] { return group.outstanding == 0; };
+    const bool finished = timeout ? progress.wait_for(lock, *timeout, done) : (progress.wait(lock, done), true);
+    awaited = nullptr;
+    return finished;
 }
 
 void WorkerPool::RethrowError(Group& group, std::unique_lock<std::mutex>& lock)
@@ -136,16 +160,29 @@ void WorkerPool::RethrowError(Group& group, std::unique_lock<std::mutex>& lock)
     std::rethrow_exception(error);
 }
 
+WorkerPool::Queued WorkerPool::Dequeue(Queue& queue, Queue::iterator at)
+{
+    Queued taken = std::move(*at);
+    queue.erase(at);
+    queuedCount.fetch_sub(1, std::memory_order_relaxed);
+    ++running;
+    return taken;
+}
+
 bool WorkerPool::RunQueuedHere(const Group* group, std::unique_lock<std::mutex>& lock)
 {
-    const auto next = group
-        ? std::find_if(computations.begin(), computations.end(),
-              [group](const Queued& queued) { return queued.group == group; })
-        : computations.begin();
-    if (next == computations.end()) return false;
-    Queued taken = std::move(*next);
-    computations.erase(next);
-    ++running;
+    const auto mine = [group](const Queued& queued) {
+        return queued.computes && (!group || queued.group == group);
+    };
+    Queue* queue = &first;
+    auto next = std::find_if(first.begin(), first.end(), mine);
+    if (next == first.end()) {
+        queue = &computations;
+        next = group ? std::find_if(computations.begin(), computations.end(), mine)
+                     : computations.begin();
+        if (next == computations.end()) return false;
+    }
+    Queued taken = Dequeue(*queue, next);
     lock.unlock();
     Run(*taken.group, taken.job, workerCount);
     taken.job = nullptr; // what it holds goes outside the lock
@@ -159,7 +196,7 @@ void WorkerPool::Wait(Group& group)
     CheckCaller();
     std::unique_lock lock(mutex);
     while (RunQueuedHere(&group, lock)) { }
-    progress.wait(lock, [&group] { return group.outstanding == 0; });
+    AwaitGroup(group, lock);
     RethrowError(group, lock);
 }
 
@@ -167,8 +204,7 @@ bool WorkerPool::WaitFor(Group& group, std::chrono::steady_clock::duration timeo
 {
     CheckCaller();
     std::unique_lock lock(mutex);
-    if (!progress.wait_for(lock, timeout, [&group] { return group.outstanding == 0; }))
-        return false;
+    if (!AwaitGroup(group, lock, timeout)) return false;
     RethrowError(group, lock);
     return true;
 }
@@ -184,8 +220,7 @@ void WorkerPool::WaitGivingTurns(Group& group)
                 return;
             }
             if (!RunQueuedHere(&group, lock) && !RunQueuedHere(nullptr, lock))
-                progress.wait_for(lock, std::chrono::milliseconds(4),
-                    [&group] { return group.outstanding == 0; });
+                AwaitGroup(group, lock, std::chrono::milliseconds(4));
         }
         OfferLoopTurn(Step::Large);
     }
@@ -195,11 +230,13 @@ void WorkerPool::Drop(Group& group) noexcept
 {
     std::unique_lock lock(mutex);
     const auto mine = [&group](const Queued& queued) { return queued.group == &group; };
-    for (Queue* queue : { &reads, &computations }) {
-        group.outstanding -= std::size_t(std::count_if(queue->begin(), queue->end(), mine));
+    for (Queue* queue : { &first, &computations }) {
+        const auto count = std::size_t(std::count_if(queue->begin(), queue->end(), mine));
+        group.outstanding -= count;
+        queuedCount.fetch_sub(count, std::memory_order_relaxed);
         std::erase_if(*queue, mine);
     }
-    progress.wait(lock, [&group] { return group.outstanding == 0; });
+    AwaitGroup(group, lock);
     group.error = nullptr;
 }
 
@@ -207,7 +244,9 @@ void WorkerPool::Stop()
 {
     {
         std::unique_lock lock(mutex);
-        progress.wait(lock, [this] { return reads.empty() && computations.empty() && running == 0; });
+        awaitingIdle = true;
+        progress.wait(lock, [this] { return !HasQueued() && running == 0; });
+        awaitingIdle = false;
         stopping = true;
     }
     queued.notify_all();
@@ -219,15 +258,33 @@ void WorkerPool::Stop()
 
 void WorkerPool::Serve(unsigned index)
 {
+    // How long a worker out of work looks for more before it sleeps.
+    constexpr std::chrono::microseconds kLookBeforeSleeping(500);
     std::unique_lock lock(mutex);
     for (;;) {
-        queued.wait(lock, [this] { return stopping || !reads.empty() || !computations.empty(); });
-        Queue* const queue = !reads.empty() ? &reads : &computations;
-        if (queue->empty()) return; // stopping, with nothing left to do
-        Queued next = std::move(queue->front());
-        queue->pop_front();
-        ++running;
+        if (!HasQueued() && !stopping) {
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kLookBeforeSleeping;
+            while (queuedCount.load(std::memory_order_relaxed) == 0
+                && std::chrono::steady_clock::now() < until)
+                Pause();
+            lock.lock();
+            ++sleeping;
+            while (!HasQueued() && !stopping) {
+                queued.wait(lock);
+                waking = false; // up, whether it finds work or another took it first
+            }
+            --sleeping;
+        }
+        Queue& queue = !first.empty() ? first : computations;
+        if (queue.empty()) return; // stopping, with nothing left to do
+        Queued next = Dequeue(queue, queue.begin());
+        // Work waits still and a worker sleeps: this one wakes it, rather than whoever queued
+        // the work, so that the wakes spread over the workers as they come up.
+        const bool wake = HasQueued() && sleeping > 0 && !waking;
+        waking = waking || wake;
         lock.unlock();
+        if (wake) queued.notify_one();
         Run(*next.group, next.job, index);
         next.job = nullptr; // what it holds goes outside the lock
         lock.lock();

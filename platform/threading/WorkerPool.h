@@ -1,8 +1,9 @@
 #pragma once
 // A worker thread for each core besides the caller's, for work that splits into independent
 // jobs: batches of lines to rasterise, parts of a file to read, slices of it to decode. One
-// pool serves them all, so that no more threads are busy than there are cores. Jobs that read
-// start before the jobs that compute, and each kind starts in the order given. Each job learns
+// pool serves them all, so that no more threads are busy than there are cores. Jobs that read,
+// and jobs whose results are needed next, start before the other jobs, each in the order given.
+// Each job learns
 // which thread runs it, so that it can use memory of that thread's own: a worker, 0 to
 // Workers() - 1, or the caller's own thread, Workers(), which takes on jobs that compute while
 // it waits. Workers start with the first job and sleep on a condition variable while there is
@@ -17,6 +18,7 @@
 // on with those that did, or with none; a job that cannot be queued runs on the caller's
 // thread. So the work is always done.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -24,6 +26,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -45,10 +48,12 @@ public:
 
     using Job = std::function<void(unsigned thread)>;
 
-    // What a job does: it computes, and ends in a time its work sets; or it reads, and may wait
-    // on the storage (a slow disk, a network file system), so it never runs on a caller that
-    // waits, whose waits must stay short.
-    enum class Work { Compute, Read };
+    // What a job does. It computes, and ends in a time its work sets: after the jobs queued
+    // before it (Compute), or ahead of the jobs that merely compute, since its result is needed
+    // next (ComputeFirst); either may run on a caller that waits. Or it reads, and may wait on
+    // the storage (a slow disk, a network file system): ahead of the jobs that merely compute,
+    // and never on a caller that waits, whose waits must stay short.
+    enum class Work { Compute, ComputeFirst, Read };
 
     // Jobs whose end a caller waits for together. However the scope that holds a group ends,
     // its end drops the group's jobs that have not started and waits for those running, which
@@ -87,6 +92,7 @@ private:
     struct Queued {
         Group* group;
         Job job;
+        bool computes; // a caller that waits may run it
     };
     using Queue = std::deque<Queued>;
 
@@ -98,6 +104,11 @@ private:
     // null any group's; whether there was one. With the lock held, which it lets go meanwhile.
     bool RunQueuedHere(const Group* group, std::unique_lock<std::mutex>& lock);
     void Finished(Group& group) noexcept; // with the lock held
+    // Until the group is done, or `timeout` (if any) has passed; with the lock held.
+    bool AwaitGroup(const Group& group, std::unique_lock<std::mutex>& lock,
+        std::optional<std::chrono::steady_clock::duration> timeout = std::nullopt);
+    bool HasQueued() const { return !first.empty() || !computations.empty(); }
+    Queued Dequeue(Queue& queue, Queue::iterator at); // with the lock held
     void RethrowError(Group& group, std::unique_lock<std::mutex>& lock);
     void Drop(Group& group) noexcept;
     void Stop();
@@ -105,12 +116,22 @@ private:
 
     unsigned workerCount;
     const std::thread::id owner = std::this_thread::get_id();
+    // Waking a thread that sleeps costs its waker tens of microseconds (an interrupt to another
+    // core, dearer still on a virtual machine), as much as a small job. So the pool wakes a
+    // worker only when one sleeps and none is being woken already, each woken worker wakes the
+    // next while work waits, a worker out of work looks for more a while before it sleeps, and
+    // the owner is woken only when what it waits for is done.
     std::mutex mutex;
     std::condition_variable queued; // a job is queued, or the workers are to stop
-    std::condition_variable progress; // a job has ended
-    Queue reads; // started before the jobs that compute
+    std::condition_variable progress; // what the owner waits for is done
+    Queue first; // reads, and the computations needed next, before the rest
     Queue computations;
+    std::atomic<std::size_t> queuedCount = 0; // both queues, for a worker that looks without the lock
     std::size_t running = 0; // jobs started and not yet ended, on any thread
+    std::size_t sleeping = 0; // workers asleep on `queued`
+    bool waking = false; // a worker has been woken and is not up yet
+    const Group* awaited = nullptr; // the group the owner waits for
+    bool awaitingIdle = false; // the owner waits for every job to end
     bool stopping = false;
     std::vector<std::thread> threads; // touched by the owner's thread alone
 };
