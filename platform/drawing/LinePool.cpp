@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -80,7 +81,10 @@ void LinePool::Retarget(LineTarget& newTarget, std::uint32_t argb)
         for (MaskSet& set : sets) {
             set.masks.resize(threads);
             for (Mask& mask : set.masks) {
-                if (mask.bytes.size() != area) mask.bytes.assign(area, 0); // merging clears them
+                if (mask.size == area) continue; // merging leaves them clear
+                mask.bytes.reset(static_cast<std::uint8_t*>(std::calloc(area, 1)));
+                if (!mask.bytes) throw std::bad_alloc();
+                mask.size = area;
             }
         }
     } catch (const std::bad_alloc&) {
@@ -93,7 +97,7 @@ void LinePool::Retarget(LineTarget& newTarget, std::uint32_t argb)
 
 void LinePool::DrawBatch(const Batch& batch, Mask& mask) const
 {
-    const MaskBuffer buffer { mask.bytes.data(), pixels.width, pixels.height, pixels.width };
+    const MaskBuffer buffer { mask.bytes.get(), pixels.width, pixels.height, pixels.width };
     for (const Line& line : batch)
         mask.dirty = mask.dirty.United(RasterLine(buffer, 1, line.x1, line.y1, line.x2, line.y2));
 }
@@ -196,7 +200,7 @@ void LinePool::MergeMasks(MaskSet& set)
         const auto rowBytes = std::as_writable_bytes(std::span(row));
         for (Mask& mask : set.masks) {
             if (y < mask.dirty.top || y >= mask.dirty.bottom) continue;
-            std::uint8_t* const bytes = mask.bytes.data() + std::size_t(y) * width;
+            std::uint8_t* const bytes = mask.bytes.get() + std::size_t(y) * width;
             const auto from = std::size_t(mask.dirty.left), to = std::size_t(mask.dirty.right);
             std::size_t x = from;
             for (; x < to && (x - left) % 8 != 0; ++x)

@@ -18,6 +18,8 @@
 #include "platform/threading/WorkerPool.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -73,8 +75,14 @@ private:
         int x1, y1, x2, y2;
     };
     using Batch = std::vector<Line>;
+    // A byte a pixel, zero but where a line has set it. The memory comes zeroed from the
+    // system, and so its pages first come to be with the thread that first draws into them.
     struct Mask {
-        std::vector<std::uint8_t> bytes;
+        struct Free {
+            void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+        };
+        std::unique_ptr<std::uint8_t[], Free> bytes;
+        std::size_t size = 0;
         PixelRect dirty;
     };
     // One mask a thread, the caller's last, each touched by its thread alone while a batch runs.

@@ -24,14 +24,6 @@ Wide CeilDiv(Wide numerator, Wide denominator) // denominator > 0
 
 } // namespace
 
-PixelRect PixelRect::United(PixelRect other) const
-{
-    if (IsEmpty()) return other;
-    if (other.IsEmpty()) return *this;
-    return { std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
-        std::max(bottom, other.bottom) };
-}
-
 template <class Pixel>
 PixelRect RasterLine(
     Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, int x1, int y1, int x2, int y2)

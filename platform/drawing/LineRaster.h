@@ -16,7 +16,15 @@ struct PixelRect {
     int bottom = 0;
 
     bool IsEmpty() const { return right <= left || bottom <= top; }
-    PixelRect United(PixelRect other) const;
+    // Inline: the line pool takes one for every line it draws.
+    PixelRect United(PixelRect other) const
+    {
+        if (IsEmpty()) return other;
+        if (other.IsEmpty()) return *this;
+        return { left < other.left ? left : other.left, top < other.top ? top : other.top,
+            right > other.right ? right : other.right,
+            bottom > other.bottom ? bottom : other.bottom };
+    }
 };
 
 // Pixels row after row; stride counts pixels, not bytes.
