@@ -93,6 +93,7 @@ class PingWatch:
             "window", segdraw_window.window.window.id))
         self.pings = x11.Pings(display_name)
         self.sent, self.answered = {}, {}
+        self.closed = None  # when the window was unmapped, if it was
         self.running = True
         self.threads = [threading.Thread(target=self._send, daemon=True),
                         threading.Thread(target=self._receive, daemon=True)]
@@ -112,6 +113,9 @@ class PingWatch:
             message = self.pings.connection.next_event()
             if message.type == x11.X.ClientMessage and message.data[1][0] == self.pings.ping_atom:
                 self.answered.setdefault(message.data[1][1], time.monotonic())
+            elif message.type in (x11.X.UnmapNotify, x11.X.DestroyNotify) and \
+                    message.window.id == self.window.window.id and self.closed is None:
+                self.closed = time.monotonic()
 
     def stop(self):
         self.running = False
@@ -120,7 +124,9 @@ class PingWatch:
         self.threads[1].join(1)
 
     def latencies(self, start, end):
-        """Answer times of the pings sent between start and end; None where none came."""
+        """Answer times of the pings sent between start and end, while the window was open;
+        None where none came."""
+        end = min(end, self.closed) if self.closed else end
         return [self.answered[s] - t if s in self.answered else None
                 for s, t in sorted(self.sent.items()) if start <= t <= end]
 

@@ -86,8 +86,9 @@ class Pings:
     def __init__(self, display_name):
         self.connection = display.Display(display_name)
         root = self.connection.screen().root
-        # Clients answer to the root window, for whoever redirects its children or watches it.
-        root.change_attributes(event_mask=X.StructureNotifyMask)
+        # Clients answer to the root window, for whoever redirects its children or watches it;
+        # its children's unmapping says when a window has closed.
+        root.change_attributes(event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
         self.connection.sync()
         self.ping_atom = self.connection.intern_atom("_NET_WM_PING")
 
