@@ -15,7 +15,7 @@ namespace drawing {
 
 namespace {
 
-int OpenForReading(const char* path, bool& regularFile)
+int OpenForReading(const char* path, bool& regularFile, std::uint64_t& size)
 {
     // Non-blocking, so that a FIFO without a writer opens at once and reads as empty.
     const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -26,6 +26,7 @@ int OpenForReading(const char* path, bool& regularFile)
         return -1;
     }
     regularFile = S_ISREG(status.st_mode);
+    size = regularFile ? std::uint64_t(status.st_size) : 0;
     return descriptor;
 }
 
@@ -63,7 +64,7 @@ std::size_t ReadAsItComes(int descriptor, char* into, std::size_t size)
 } // namespace
 
 BlockReader::BlockReader(const char* path)
-    : file { OpenForReading(path, regularFile) }
+    : file { OpenForReading(path, regularFile, size) }
 {
 }
 

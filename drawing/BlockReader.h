@@ -25,6 +25,10 @@ public:
 
     bool IsOpen() const { return file.descriptor >= 0; }
     bool ReadsAhead() const { return regularFile; }
+    // A regular file's size when it was opened, or 0 where it is not known; and how much has
+    // been read of it.
+    std::uint64_t Size() const { return size; }
+    std::uint64_t BytesRead() const { return std::uint64_t(offset); }
 
     // Reads the next block, of up to `size` bytes, into `into`, now; how many it read, 0 at the
     // end of the data or on an error. A pipe's block is what it has, once it has something.
@@ -49,6 +53,7 @@ private:
     };
 
     bool regularFile = false; // read at offsets; set by the opening below
+    std::uint64_t size = 0; // likewise
     Descriptor file;
     std::int64_t offset = 0; // of the next block, in a regular file
     std::vector<Part> parts; // of the block being read

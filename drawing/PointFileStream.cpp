@@ -2,6 +2,7 @@
 
 #include "drawing/Token.h"
 
+#include "platform/desktop/Progress.h"
 #include "platform/threading/LoopTurns.h"
 #include "platform/threading/WorkerPool.h"
 
@@ -127,6 +128,7 @@ bool PointFileStream::Refill()
         count = file.Read(current.bytes.get(), asked);
     }
     ++blocksRead;
+    platform::Desktop::ReportProgress(file.BytesRead(), file.Size());
     next = current.bytes.get();
     end = next + count;
     *end = '\0';

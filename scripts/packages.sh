@@ -6,10 +6,11 @@ BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev fonts-dejavu-core)
 # Running on a desktop: Wayland as well as X11.
 RUN_PACKAGES=(qt6-wayland)
 # Running every test and benchmark: the window in a real X server driven over Xlib, with a
-# session manager of the tests' own (libSM), and under a headless Weston, the installed desktop
-# entry checked, and the fuzz targets built with clang's libFuzzer.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb python3-xlib libsm-dev libice-dev weston
-    qt6-wayland desktop-file-utils clang libclang-rt-dev)
+# session manager of the tests' own (libSM) and a session bus of their own (D-Bus), and under a
+# headless Weston, the installed desktop entry checked, and the fuzz targets built with clang's
+# libFuzzer.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb python3-xlib libsm-dev libice-dev dbus-daemon
+    dbus-bin weston qt6-wayland desktop-file-utils clang libclang-rt-dev)
 
 # Making the Debian package (scripts/package), and checking it.
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -1,6 +1,8 @@
 #include "platform/forms/Dispatch.h"
 
+#include "platform/desktop/Progress.h"
 #include "platform/drawing/LinePool.h"
+#include "platform/qt/LauncherEntry.h"
 #include "platform/threading/LoopTurns.h"
 
 #include <QCoreApplication>
@@ -39,6 +41,7 @@ void ReportUnhandled(const char* what) noexcept
 void TakeLoopTurn()
 {
     Drawing::LinePool::Shared().Present();
+    Desktop::ProgressReports::ShowIfDue();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -91,6 +94,8 @@ void Dispatch(const std::function<void()>& handler) noexcept
     running = true;
     try {
         const BusyCursor busy;
+        Desktop::LauncherEntry taskBar;
+        const Desktop::ProgressReports progress(taskBar);
         const Threading::LoopTurns turns(TakeLoopTurn, kRefreshInterval);
         handler();
     } catch (const std::exception& error) {

@@ -67,19 +67,19 @@ def timed_press(segdraw_window):
     return segdraw_window.errors[before][0] - click
 
 
-def sized(segdraw, display_name, kind):
-    """The point file of this kind whose press lasts about TARGET_PRESS on this machine."""
+def sized(segdraw, display_name, kind, target=TARGET_PRESS):
+    """The point file of this kind whose press lasts about `target` seconds on this machine."""
     make, size, cap = kind
     with Program(segdraw, display_name, make(size)) as segdraw_window:
         while True:
             duration = timed_press(segdraw_window)
-            if duration >= TARGET_PRESS:
+            if duration >= target:
                 print(f"sized: {size} ({duration:.3f} s a press)")
                 return make(size)
             if size >= cap:
                 raise Skipped(f"a press on the largest file ({make.__name__}, {cap}) took {duration:.3f} s: "
                               "too short to tell anything on this machine")
-            size = min(cap, int(size * min(8.0, max(1.5, 1.3 * TARGET_PRESS / max(duration, 0.01)))))
+            size = min(cap, int(size * min(8.0, max(1.5, 1.3 * target / max(duration, 0.01)))))
             segdraw_window.write_body(make(size))
 
 

@@ -1,0 +1,100 @@
+"""A long press shows its progress on the desktop's task bar: on a session bus of the test's own
+(the test runs under dbus-run-session), dbus-monitor watches the launcher-entry signals that
+segdraw sends. A press sized to last about two seconds here must give rising updates, the first
+about half a second after the click, no two closer than a tenth of a second, the file read to
+its end, and a last one that hides the progress, though the press ends in the division error;
+a press of 10^4 segments must give none.
+
+    progress_test.py SEGDRAW DISPLAY-FILE
+"""
+
+import os
+import re
+import subprocess
+import threading
+import time
+
+import live_press_test
+import program
+from program import LOAD_AND_DRAW, Program, check
+
+INTERFACE = "com.canonical.Unity.LauncherEntry"
+APPLICATION = "application://org.segdraw.Segdraw.desktop"
+PATH_PREFIX = "/com/canonical/unity/launcherentry/"
+
+
+class Monitor:
+    """dbus-monitor on the session bus, for the launcher-entry signals: each (time, path,
+    application, progress, visible) as it comes."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(["dbus-monitor", "--session", f"type='signal',interface='{INTERFACE}'"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.text = []
+        self.reader = threading.Thread(target=lambda: self.text.extend(self.process.stdout), daemon=True)
+        self.reader.start()
+        time.sleep(0.5)  # listening before anything is sent
+
+    def updates(self):
+        self.process.terminate()
+        self.process.wait(10)
+        self.reader.join(5)
+        found = []
+        for block in "".join(self.text).split("\nsignal ")[1:]:
+            if f"interface={INTERFACE}; member=Update" not in block:
+                continue
+            path = re.search(r"path=(\S+);", block).group(1)
+            application = re.search(r'^\s*string "([^"]*)"', block, re.M).group(1)
+            progress = float(re.search(r'string "progress"\s+variant\s+double (\S+)', block).group(1))
+            visible = re.search(r'string "progress-visible"\s+variant\s+boolean (\w+)', block).group(1) == "true"
+            found.append((float(re.search(r"time=([0-9.]+)", block).group(1)), path, application, progress, visible))
+        return found
+
+
+def press(segdraw, display_name, body):
+    """A press on `body` with a bus to send to; the updates seen, and when the click came."""
+    address = {"DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]}
+    with Program(segdraw, display_name, body, address) as segdraw_window:
+        monitor = Monitor()
+        click = time.time()
+        segdraw_window.window.click(*LOAD_AND_DRAW)
+        segdraw_window.wait_for_exit_or_errors(1, timeout=300)
+        time.sleep(0.5)  # the last update may follow the end of the press
+        check(segdraw_window.error_lines() == [program.DIVISION_BY_ZERO],
+              f"standard error: {segdraw_window.error_lines()}")
+        return monitor.updates(), click
+
+
+def long_press(segdraw, display_name):
+    body = live_press_test.sized(segdraw, display_name, live_press_test.DRAWING, target=2.0)
+    updates, click = press(segdraw, display_name, body)
+    print("updates:", ", ".join(f"{when - click:.2f} s {share:.3f}{'' if visible else ' hidden'}"
+                                for when, _, _, share, visible in updates))
+    check(len(updates) >= 3, f"{len(updates)} updates in a press of about two seconds")
+    for when, path, application, share, visible in updates:
+        check(path.startswith(PATH_PREFIX) and application == APPLICATION, f"an update from {path} for {application}")
+    check(updates[0][0] - click >= 0.4, f"the first update came {updates[0][0] - click:.3f} s after the click")
+    shown = [update for update in updates if update[4]]
+    check(shown and shown == updates[:-1] and not updates[-1][4], "the last update, and only it, hides the progress")
+    shares = [update[3] for update in updates]
+    check(shares == sorted(shares), f"the shares fall: {shares}")
+    check(max(shares) >= 0.99, f"the file was read to its end, but the progress reached {max(shares)}")
+    gaps = [b[0] - a[0] for a, b in zip(shown, shown[1:])]
+    check(not gaps or min(gaps) >= 0.09, f"two updates {min(gaps or [0]):.3f} s apart")
+
+
+def short_press(segdraw, display_name):
+    body = "10000\n" + "10 20 300 400\n" * 9999 + "100 10 100 90\n"
+    updates, _ = press(segdraw, display_name, body)
+    check(updates == [], f"a short press sent {len(updates)} updates")
+
+
+def both(segdraw, display_name):
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        raise program.Skipped("needs a session bus of its own: run under dbus-run-session")
+    short_press(segdraw, display_name)
+    long_press(segdraw, display_name)
+
+
+if __name__ == "__main__":
+    program.run({"progress": both})
