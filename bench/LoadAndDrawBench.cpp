@@ -1,5 +1,6 @@
 // One press of the load-and-draw button on generated point files, and the reader alone.
 //   PressInArea:     10^6 segments with both end points inside the 656 x 416 area (about 15 MB)
+//   PressInArea10k:  10^4 such segments (about 0.15 MB)
 //   PressSpread:     10^6 segments with coordinates spread over +-10000 (about 22 MB)
 //   PressHugeCount:  "2147483647 1 2 3 4": a count far beyond the one record that follows
 //   ReadInArea:      the reader alone over the in-area file, in bytes per second
@@ -39,13 +40,14 @@ fs::path Folder(const std::string& name)
 }
 
 template <class Coordinate>
-fs::path GenerateSegments(const std::string& name, Coordinate x, Coordinate y)
+fs::path GenerateSegments(
+    const std::string& name, Coordinate x, Coordinate y, int segments = kSegments)
 {
     const fs::path folder = Folder(name);
     std::mt19937 random(1);
     std::ofstream file(folder / drawing::kPointFileName);
-    file << kSegments << '\n';
-    for (int i = 0; i < kSegments; ++i)
+    file << segments << '\n';
+    for (int i = 0; i < segments; ++i)
         file << x(random) << ' ' << y(random) << ' ' << x(random) << ' ' << y(random) << '\n';
     return folder;
 }
@@ -55,6 +57,14 @@ const fs::path& InAreaFolder()
     static const fs::path folder
         = GenerateSegments("in-area", std::uniform_int_distribution<int>(0, kWidth - 1),
             std::uniform_int_distribution<int>(0, kHeight - 1));
+    return folder;
+}
+
+const fs::path& InArea10kFolder()
+{
+    static const fs::path folder
+        = GenerateSegments("in-area-10k", std::uniform_int_distribution<int>(0, kWidth - 1),
+            std::uniform_int_distribution<int>(0, kHeight - 1), 10'000);
     return folder;
 }
 
@@ -92,6 +102,10 @@ void Press(benchmark::State& state, const fs::path& folder)
 void PressInArea(benchmark::State& state)
 {
     Press(state, InAreaFolder());
+}
+void PressInArea10k(benchmark::State& state)
+{
+    Press(state, InArea10kFolder());
 }
 void PressSpread(benchmark::State& state)
 {
@@ -131,6 +145,7 @@ void ReadInAreaOneCore(benchmark::State& state)
 }
 
 BENCHMARK(PressInArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(PressInArea10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(PressSpread)->Unit(benchmark::kMillisecond);
 BENCHMARK(PressHugeCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadInArea)->Unit(benchmark::kMillisecond);
