@@ -94,9 +94,8 @@ void BlockReader::StartReading(char* into, std::size_t size, std::size_t partSiz
         const std::int64_t at = offset + std::int64_t(i * partSize);
         workers.Submit(
             reading,
-            [this, part, partInto, at](unsigned) {
-                part->got = ReadAt(file.descriptor, partInto, part->wanted, at);
-            },
+            [this, part, partInto, at](
+                unsigned) { part->got = ReadAt(file.descriptor, partInto, part->wanted, at); },
             platform::Threading::WorkerPool::Work::Read);
     }
 }

@@ -262,7 +262,8 @@ bool PointFileStream::ReadAcrossBlocks(std::int32_t& target)
         return static_cast<unsigned char>(*next);
     };
 
-    std::array<char, 16 + 8> text {}; // up to a sign and 12 digits, then a sentinel and room to load
+    std::array<char, 16 + 8>
+        text {}; // up to a sign and 12 digits, then a sentinel and room to load
     std::size_t length = 0;
     if (peek() == '+' || peek() == '-') text[length++] = *next++;
     const std::size_t firstDigit = length;

@@ -41,7 +41,8 @@ void ProgressReports::ShowIfDue() noexcept
     if (!reports || !reports->reported) return;
     const Clock::time_point now = Clock::now();
     if (now - reports->start < kFirstAfter) return;
-    if (reports->shown && (now - reports->lastShown < kBetween || reports->share == reports->shownShare))
+    if (reports->shown
+        && (now - reports->lastShown < kBetween || reports->share == reports->shownShare))
         return;
     reports->lastShown = now;
     reports->shownShare = reports->share;

@@ -47,10 +47,9 @@ void LauncherEntry::Update(double share, bool visible)
     // Any path under this prefix names the entry's sender; the entry is named by the argument.
     QString path = QGuiApplication::desktopFileName();
     path.replace(QLatin1Char('.'), QLatin1Char('_')).replace(QLatin1Char('-'), QLatin1Char('_'));
-    QDBusMessage update = QDBusMessage::createSignal(
-        "/com/canonical/unity/launcherentry/" + path, "com.canonical.Unity.LauncherEntry", "Update");
-    update << application
-           << QVariantMap { { "progress", share }, { "progress-visible", visible } };
+    QDBusMessage update = QDBusMessage::createSignal("/com/canonical/unity/launcherentry/" + path,
+        "com.canonical.Unity.LauncherEntry", "Update");
+    update << application << QVariantMap { { "progress", share }, { "progress-visible", visible } };
     QDBusConnection::sessionBus().send(update);
 }
 

@@ -147,7 +147,8 @@ bool WorkerPool::AwaitGroup(const Group& group, std::unique_lock<std::mutex>& lo
 {
     awaited = &group;
     const auto done = [&group] { return group.outstanding == 0; };
-    const bool finished = timeout ? progress.wait_for(lock, *timeout, done) : (progress.wait(lock, done), true);
+    const bool finished
+        = timeout ? progress.wait_for(lock, *timeout, done) : (progress.wait(lock, done), true);
     awaited = nullptr;
     return finished;
 }

@@ -3,11 +3,10 @@
 // jobs: batches of lines to rasterise, parts of a file to read, slices of it to decode. One
 // pool serves them all, so that no more threads are busy than there are cores. Jobs that read,
 // and jobs whose results are needed next, start before the other jobs, each in the order given.
-// Each job learns
-// which thread runs it, so that it can use memory of that thread's own: a worker, 0 to
-// Workers() - 1, or the caller's own thread, Workers(), which takes on jobs that compute while
-// it waits. Workers start with the first job and sleep on a condition variable while there is
-// none. Free of Qt.
+// Each job learns which thread runs it, so that it can use memory of that thread's own: a
+// worker, 0 to Workers() - 1, or the caller's own thread, Workers(), which takes on jobs that
+// compute while it waits. Workers start with the first job; out of work, a worker looks for
+// more for half a millisecond, then sleeps on a condition variable. Free of Qt.
 //
 // The pool's owner, the thread that made it, alone calls it, and jobs never do; debug builds
 // assert both. A job that throws hands its error to whoever waits for its group, whether a
@@ -126,7 +125,8 @@ private:
     std::condition_variable progress; // what the owner waits for is done
     Queue first; // reads, and the computations needed next, before the rest
     Queue computations;
-    std::atomic<std::size_t> queuedCount = 0; // both queues, for a worker that looks without the lock
+    // The jobs in both queues, for a worker that looks without the lock.
+    std::atomic<std::size_t> queuedCount = 0;
     std::size_t running = 0; // jobs started and not yet ended, on any thread
     std::size_t sleeping = 0; // workers asleep on `queued`
     bool waking = false; // a worker has been woken and is not up yet

@@ -199,8 +199,9 @@ TEST(Closing, EndsTheMessageLoopAndReleasesTheWindowOnce)
         EXPECT_FALSE(window.isVisible()) << way.name;
         EXPECT_EQ(form.disposals, 1) << way.name;
         QTest::mouseClick(window.findChild<QWidget*>("button1"), Qt::LeftButton);
-        EXPECT_EQ(DifferingPixels(testing_support::Shown(*window.findChild<QWidget*>("pictureBox1")),
-                      Expected({ 656, 416 }, {})),
+        EXPECT_EQ(
+            DifferingPixels(testing_support::Shown(*window.findChild<QWidget*>("pictureBox1")),
+                Expected({ 656, 416 }, {})),
             0)
             << way.name << ": a closed window pressed";
     }

@@ -136,11 +136,12 @@ TEST_P(ReadingRules, GiveTheseReads)
 }
 
 INSTANTIATE_TEST_SUITE_P(PointFile, ReadingRules,
-    testing::Combine(testing::Range<std::size_t>(0, Cases(k64KiB).size()),
-        testing::ValuesIn(kBufferings)),
+    testing::Combine(
+        testing::Range<std::size_t>(0, Cases(k64KiB).size()), testing::ValuesIn(kBufferings)),
     [](const testing::TestParamInfo<std::tuple<std::size_t, Buffering>>& info) {
         static const std::vector<Case> table = Cases(k64KiB);
-        return std::string(table[std::get<0>(info.param)].name) + "_" + std::get<1>(info.param).name;
+        return std::string(table[std::get<0>(info.param)].name) + "_"
+            + std::get<1>(info.param).name;
     });
 
 // The model that the fuzzer holds the reader to, held to the same table.

@@ -124,8 +124,7 @@ TEST(PictureBox, CurvesNeedTwoPoints)
     const Drawing::Point one[] = { { 10, 10 } };
     box.CreateGraphics().DrawCurve(Drawing::Pen(Drawing::Color::Red), one);
     EXPECT_EQ(
-        testing_support::DifferingPixels(testing_support::Shown(box), Expected({ 20, 20 }, {})),
-        0);
+        testing_support::DifferingPixels(testing_support::Shown(box), Expected({ 20, 20 }, {})), 0);
 
     const Drawing::Point three[] = { { 2, 2 }, { 10, 16 }, { 18, 2 } };
     box.CreateGraphics().DrawCurve(Drawing::Pen(Drawing::Color::Red), three);

@@ -261,14 +261,14 @@ TEST(WorkerPoolDeathTest, OnlyItsOwnerCallsItAndNoJobDoes)
         {
             WorkerPool pool(1);
             WorkerPool::Group group;
-            std::thread([&] { pool.Submit(group, [](unsigned) { }); }).join();
+            std::thread([&] { pool.Submit(group, [](unsigned) {}); }).join();
         },
         "called by its owner alone");
     EXPECT_DEATH(
         {
             WorkerPool pool(0);
             WorkerPool::Group group;
-            pool.Submit(group, [&](unsigned) { pool.Submit(group, [](unsigned) { }); });
+            pool.Submit(group, [&](unsigned) { pool.Submit(group, [](unsigned) {}); });
         },
         "must not call its pool");
     EXPECT_DEATH(
