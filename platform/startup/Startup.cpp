@@ -1,9 +1,11 @@
 // The process's start-up: brings Qt up and calls WinMain, whose result is the exit code. The
 // program takes no arguments: Qt gets the program's name alone.
 #include "platform/startup/WinMain.h"
+#include "platform/threading/WorkerPool.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +31,9 @@ std::vector<StartupMessage> startupMessages;
 const char* Describe(const char* variable, std::string& value)
 {
     const char* set = std::getenv(variable);
-    value = std::string(variable) + (set ? "=" + std::string(set) : " not set");
+    value = variable;
+    value += set ? "=" : " not set";
+    if (set) value += set;
     return value.c_str();
 }
 
@@ -75,6 +79,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(name);
     QGuiApplication::setDesktopFileName(kApplicationId);
     QApplication::setWindowIcon(ApplicationIcon());
+    // Once the message loop runs, and so before the first click can come: starting the workers
+    // costs a few milliseconds, longer than a press of a small file takes.
+    QTimer::singleShot(0, [] { platform::Threading::WorkerPool::Shared().Start(); });
 
     char commandLine[] = "";
     return WinMain(nullptr, nullptr, commandLine, kShowDefault);
