@@ -73,6 +73,12 @@ void WorkerPool::SetWorkers(unsigned count)
     workerCount = count;
 }
 
+void WorkerPool::Start()
+{
+    CheckCaller();
+    if (workerCount > 0 && threads.empty()) StartWorkers();
+}
+
 void WorkerPool::StartWorkers()
 {
     try {
@@ -91,7 +97,7 @@ void WorkerPool::Submit(Group& group, Job job, Work work)
     CheckCaller();
     assert((!group.pool || group.pool == this) && "a group's jobs go to one pool");
     group.pool = this;
-    if (workerCount > 0 && threads.empty()) StartWorkers();
+    Start();
     if (workerCount > 0) {
         Queued entry { &group, std::move(job), work != Work::Read };
         try {

@@ -5,7 +5,7 @@
 // and jobs whose results are needed next, start before the other jobs, each in the order given.
 // Each job learns which thread runs it, so that it can use memory of that thread's own: a
 // worker, 0 to Workers() - 1, or the caller's own thread, Workers(), which takes on jobs that
-// compute while it waits. Workers start with the first job; out of work, a worker looks for
+// compute while it waits. Workers start with the first job, or before it with Start; out of work, a worker looks for
 // more for half a millisecond, then sleeps on a condition variable. Free of Qt.
 //
 // The pool's owner, the thread that made it, alone calls it, and jobs never do; debug builds
@@ -44,6 +44,10 @@ public:
     unsigned Workers() const { return workerCount; }
     // Works with this many workers from now on. No job may be queued or running.
     void SetWorkers(unsigned count);
+    // Starts the workers now, not with the first job: starting a thread takes a fraction of a
+    // millisecond and more, as long as a small piece of work, so a program that has a moment to
+    // spare before its first work spends it here.
+    void Start();
 
     using Job = std::function<void(unsigned thread)>;
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <new>
@@ -81,6 +82,28 @@ TEST(WorkerPool, JobsStartInTheOrderGiven)
     for (int i = 0; i < 100; ++i)
         expected[std::size_t(i)] = i;
     EXPECT_EQ(started, expected);
+}
+
+std::size_t ThreadsOfThisProcess()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST(WorkerPool, StartBringsItsWorkersUpBeforeAnyJob)
+{
+    const std::size_t before = ThreadsOfThisProcess();
+    WorkerPool pool(3);
+    EXPECT_EQ(ThreadsOfThisProcess(), before) << "no thread before the first job or Start";
+    pool.Start();
+    EXPECT_EQ(ThreadsOfThisProcess(), before + 3);
+    pool.Start();
+    WorkerPool::Group group;
+    pool.Submit(group, [](unsigned) {});
+    pool.Wait(group);
+    EXPECT_EQ(ThreadsOfThisProcess(), before + 3) << "started once";
 }
 
 TEST(WorkerPool, AGroupIsWaitedForAloneAndAWaitCanBeTimed)
