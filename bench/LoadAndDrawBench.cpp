@@ -5,6 +5,8 @@
 //   PressHugeCount:  "2147483647 1 2 3 4": a count far beyond the one record that follows
 //   ReadInArea:      the reader alone over the in-area file, in bytes per second
 //   ReadInAreaOneCore: the same with no workers: the reader on one core
+//   ReadInAreaInRuns: the reader over the in-area file taken as a press takes it, whole records
+//                    in runs where they were decoded ahead, a value at a time elsewhere
 #include "drawing/LoadAndDraw.h"
 #include "drawing/PointFileStream.h"
 #include "platform/forms/PictureBox.h"
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <unistd.h>
 
@@ -135,6 +138,26 @@ void Read(benchmark::State& state, unsigned workers)
     pool.SetWorkers(usual);
 }
 
+void ReadInAreaInRuns(benchmark::State& state)
+{
+    const fs::path file = InAreaFolder() / drawing::kPointFileName;
+    for (auto _ : state) {
+        drawing::PointFileStream stream(file.c_str());
+        std::int32_t value = 0;
+        std::int64_t sum = 0;
+        for (;;) {
+            const std::span<const std::int32_t> run = stream.TakeRecords(std::size_t(kSegments));
+            for (const std::int32_t taken : run)
+                sum += taken;
+            if (!run.empty()) continue;
+            if ((stream >> value).Failed()) break;
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(fs::file_size(file)));
+}
+
 void ReadInArea(benchmark::State& state)
 {
     Read(state, platform::Threading::WorkerPool::Shared().Workers());
@@ -150,6 +173,7 @@ BENCHMARK(PressSpread)->Unit(benchmark::kMillisecond);
 BENCHMARK(PressHugeCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadInArea)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadInAreaOneCore)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadInAreaInRuns)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
