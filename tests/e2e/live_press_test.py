@@ -120,15 +120,21 @@ class PingWatch:
     def stop(self):
         self.running = False
         self.threads[0].join()
+        self.stopped = time.monotonic()
         self.window.ping(0)  # wakes the receiving thread, if the program still answers
         self.threads[1].join(1)
 
     def latencies(self, start, end):
-        """Answer times of the pings sent between start and end, while the window was open;
-        None where none came."""
+        """Answer times of the pings sent between start and end, while the window was open.
+        The window answers pings in order, so a ping that no later answer follows may have met
+        the window's close on its way: its wait until the close (or the watch's end) stands for
+        its time. None for a ping that the answer to a later one overtook: it was lost."""
         end = min(end, self.closed) if self.closed else end
-        return [self.answered[s] - t if s in self.answered else None
-                for s, t in sorted(self.sent.items()) if start <= t <= end]
+        pings = [(s, t) for s, t in sorted(self.sent.items()) if start <= t <= end]
+        last_answered = max((s for s, _ in pings if s in self.answered), default=0)
+        waited_until = self.closed or self.stopped
+        return [self.answered[s] - t if s in self.answered else waited_until - t if s > last_answered else None
+                for s, t in pings]
 
 
 def observe_press(segdraw_window, display_name, during_press=(), cover=True):
