@@ -98,12 +98,14 @@ TEST(WorkerPool, StartBringsItsWorkersUpBeforeAnyJob)
     WorkerPool pool(3);
     EXPECT_EQ(ThreadsOfThisProcess(), before) << "no thread before the first job or Start";
     pool.Start();
-    EXPECT_EQ(ThreadsOfThisProcess(), before + 3);
+    // At least: a sanitizer's runtime may start a thread of its own with the first one.
+    const std::size_t started = ThreadsOfThisProcess();
+    EXPECT_GE(started, before + 3);
     pool.Start();
     WorkerPool::Group group;
     pool.Submit(group, [](unsigned) {});
     pool.Wait(group);
-    EXPECT_EQ(ThreadsOfThisProcess(), before + 3) << "started once";
+    EXPECT_EQ(ThreadsOfThisProcess(), started) << "started once";
 }
 
 TEST(WorkerPool, AGroupIsWaitedForAloneAndAWaitCanBeTimed)
