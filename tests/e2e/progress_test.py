@@ -2,8 +2,9 @@
 (the test runs under dbus-run-session), dbus-monitor watches the launcher-entry signals that
 segdraw sends. A press sized to last about two seconds here must give rising updates, the first
 about half a second after the click, no two closer than a tenth of a second, the file read to
-its end, and a last one that hides the progress, though the press ends in the division error;
-a press of 10^4 segments must give none.
+its end, and a last one that hides the progress, though the press ends in the division error.
+No update may come within 0.4 s of a click, so a press of 10^4 segments, which ends by then
+wherever no sanitizer slows it down, must give none.
 
     progress_test.py SEGDRAW DISPLAY-FILE
 """
@@ -52,22 +53,23 @@ class Monitor:
 
 
 def press(segdraw, display_name, body):
-    """A press on `body` with a bus to send to; the updates seen, and when the click came."""
+    """A press on `body` with a bus to send to; the updates seen, when the click came (the
+    monitor's clock), and how long the press took."""
     address = {"DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]}
     with Program(segdraw, display_name, body, address) as segdraw_window:
         monitor = Monitor()
-        click = time.time()
+        click, started = time.time(), time.monotonic()
         segdraw_window.window.click(*LOAD_AND_DRAW)
         segdraw_window.wait_for_exit_or_errors(1, timeout=300)
         time.sleep(0.5)  # the last update may follow the end of the press
         check(segdraw_window.error_lines() == [program.DIVISION_BY_ZERO],
               f"standard error: {segdraw_window.error_lines()}")
-        return monitor.updates(), click
+        return monitor.updates(), click, segdraw_window.errors[0][0] - started
 
 
 def long_press(segdraw, display_name):
     body = live_press_test.sized(segdraw, display_name, live_press_test.DRAWING, target=2.0)
-    updates, click = press(segdraw, display_name, body)
+    updates, click, _ = press(segdraw, display_name, body)
     print("updates:", ", ".join(f"{when - click:.2f} s {share:.3f}{'' if visible else ' hidden'}"
                                 for when, _, _, share, visible in updates))
     check(len(updates) >= 3, f"{len(updates)} updates in a press of about two seconds")
@@ -85,8 +87,13 @@ def long_press(segdraw, display_name):
 
 def short_press(segdraw, display_name):
     body = "10000\n" + "10 20 300 400\n" * 9999 + "100 10 100 90\n"
-    updates, _ = press(segdraw, display_name, body)
-    check(updates == [], f"a short press sent {len(updates)} updates")
+    updates, click, took = press(segdraw, display_name, body)
+    early = [when - click for when, *_ in updates if when - click < 0.4]
+    check(not early, f"updates came {early} s after the click")
+    if took < 0.4:
+        check(updates == [], f"a press of {took:.3f} s sent {len(updates)} updates")
+    else:  # a sanitizer on a busy machine
+        print(f"the press of 10^4 segments took {took:.3f} s here, too long to show that a short one sends nothing")
 
 
 def both(segdraw, display_name):
