@@ -72,7 +72,9 @@ def long_press(segdraw, display_name):
     updates, click, _ = press(segdraw, display_name, body)
     print("updates:", ", ".join(f"{when - click:.2f} s {share:.3f}{'' if visible else ' hidden'}"
                                 for when, _, _, share, visible in updates))
-    check(len(updates) >= 3, f"{len(updates)} updates in a press of about two seconds")
+    # How many depends on how far reading runs ahead of drawing here: at least one shown, and
+    # the one that hides it.
+    check(len(updates) >= 2, f"{len(updates)} updates in a press of about two seconds")
     for when, path, application, share, visible in updates:
         check(path.startswith(PATH_PREFIX) and application == APPLICATION, f"an update from {path} for {application}")
     check(updates[0][0] - click >= 0.4, f"the first update came {updates[0][0] - click:.3f} s after the click")
