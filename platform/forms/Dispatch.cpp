@@ -34,6 +34,18 @@ void ReportUnhandled(const char* what) noexcept
     }
 }
 
+// Runs the action; an error it ends in is reported and goes no further, into Qt.
+template <typename Action> void RunReportingErrors(const Action& action) noexcept
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        ReportUnhandled(error.what());
+    } catch (...) {
+        ReportUnhandled("unknown error");
+    }
+}
+
 // What the message loop does while a handler runs: the lines drawn so far go on screen, while
 // the workers go on drawing. Qt holds back input (clicks, keys, and close requests from the
 // desktop, which it counts as input) until the handler has returned, and then delivers it in
@@ -58,13 +70,7 @@ void RunHeld() noexcept
     while (!held.empty()) {
         const std::function<void()> action = std::move(held.front());
         held.pop_front();
-        try {
-            action();
-        } catch (const std::exception& error) {
-            ReportUnhandled(error.what());
-        } catch (...) {
-            ReportUnhandled("unknown error");
-        }
+        RunReportingErrors(action);
     }
     draining = false;
 }
@@ -92,17 +98,13 @@ void Dispatch(const std::function<void()>& handler) noexcept
         return;
     }
     running = true;
-    try {
+    RunReportingErrors([&handler] {
         const BusyCursor busy;
         Desktop::LauncherEntry taskBar;
         const Desktop::ProgressReports progress(taskBar);
         const Threading::LoopTurns turns(TakeLoopTurn, kRefreshInterval);
         handler();
-    } catch (const std::exception& error) {
-        ReportUnhandled(error.what());
-    } catch (...) {
-        ReportUnhandled("unknown error");
-    }
+    });
     running = false;
     RunHeld();
 }
