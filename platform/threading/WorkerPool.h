@@ -5,8 +5,9 @@
 // and jobs whose results are needed next, start before the other jobs, each in the order given.
 // Each job learns which thread runs it, so that it can use memory of that thread's own: a
 // worker, 0 to Workers() - 1, or the caller's own thread, Workers(), which takes on jobs that
-// compute while it waits. Workers start with the first job, or before it with Start; out of work, a worker looks for
-// more for half a millisecond, then sleeps on a condition variable. Free of Qt.
+// compute while it waits. Workers start with the first job, or before it with Start; out of
+// work, a worker looks for more for half a millisecond, then sleeps on a condition variable.
+// Free of Qt.
 //
 // The pool's owner, the thread that made it, alone calls it, and jobs never do; debug builds
 // assert both. A job that throws hands its error to whoever waits for its group, whether a
