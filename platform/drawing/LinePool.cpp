@@ -36,7 +36,7 @@ void LinePool::DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, Line line)
 {
     if (&lineTarget != target || argb != colour) Retarget(lineTarget, argb);
     if (!parallel) {
-        dirty = dirty.United(RasterLine(pixels, argb, line.x1, line.y1, line.x2, line.y2));
+        DrawHere(line);
         return;
     }
     filling.push_back(line);
@@ -50,8 +50,7 @@ void LinePool::DrawRun(
     if (&lineTarget != target || argb != colour) Retarget(lineTarget, argb);
     if (!parallel) {
         for (std::size_t i = 0; i + 3 < lines.size(); i += 4)
-            dirty = dirty.United(
-                RasterLine(pixels, argb, lines[i], lines[i + 1], lines[i + 2], lines[i + 3]));
+            DrawHere({ lines[i], lines[i + 1], lines[i + 2], lines[i + 3] });
         return;
     }
     for (std::size_t i = 0; i + 3 < lines.size();) {
@@ -155,7 +154,7 @@ void LinePool::Flush()
     }
     // Too few to hand over: drawn here.
     for (const Line& line : filling)
-        dirty = dirty.United(RasterLine(pixels, colour, line.x1, line.y1, line.x2, line.y2));
+        DrawHere(line);
     filling.clear();
     // Forgotten, so that the next line asks for the pixels again: a surface may have moved
     // them meanwhile, to paint on them itself.

@@ -99,6 +99,11 @@ private:
     static constexpr std::size_t kBatchesInFlightPerWorker = 8;
 
     void DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, Line line);
+    // Draws the line on the target's pixels at once, here, in the pool's colour.
+    void DrawHere(const Line& line)
+    {
+        dirty = dirty.United(RasterLine(pixels, colour, line.x1, line.y1, line.x2, line.y2));
+    }
     void Retarget(LineTarget& newTarget, std::uint32_t argb);
     void Submit();
     void DrawBatch(const Batch& batch, Mask& mask) const;
