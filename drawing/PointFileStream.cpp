@@ -262,8 +262,8 @@ bool PointFileStream::ReadAcrossBlocks(std::int32_t& target)
         return static_cast<unsigned char>(*next);
     };
 
-    std::array<char, 16 + 8>
-        text {}; // up to a sign and 12 digits, then a sentinel and room to load
+    // Up to a sign and 12 digits, then a sentinel and room to load eight bytes.
+    std::array<char, 16 + 8> text {};
     std::size_t length = 0;
     if (peek() == '+' || peek() == '-') text[length++] = *next++;
     const std::size_t firstDigit = length;
