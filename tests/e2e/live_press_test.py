@@ -60,10 +60,8 @@ def timed_press(segdraw_window):
     before = len(segdraw_window.errors)
     click = time.monotonic()
     segdraw_window.window.click(*LOAD_AND_DRAW)
-    while len(segdraw_window.errors) == before:
-        check(time.monotonic() - click < 300, "a press did not end within five minutes")
-        check(segdraw_window.process.poll() is None, "the program ended during a press")
-        time.sleep(0.005)
+    segdraw_window.wait_for_exit_or_errors(before + 1, timeout=300)
+    check(len(segdraw_window.errors) > before, "a press did not end within five minutes, or the program ended")
     return segdraw_window.errors[before][0] - click
 
 
@@ -161,9 +159,7 @@ def observe_press(segdraw_window, display_name, during_press=(), cover=True):
             segdraw_window.wait_for_exit_or_errors(errors_before + 1, timeout=60)
             check(len(segdraw_window.errors) > errors_before, "the window closed during the press")
             break
-        if not cover:
-            pass
-        elif covering is None and now - click > 0.1:
+        if cover and covering is None and now - click > 0.1:
             covering = window.cover(*COVER, GREEN)
         elif covering is not None and uncovered is None and now - click > 0.2:
             covering.destroy()
