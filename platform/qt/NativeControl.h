@@ -21,7 +21,10 @@ struct NativeControl {
     // Where the control's text shows: a caption or a window title.
     std::function<void(const std::string&)> showText;
 
+    NativeControl() = default;
     ~NativeControl() { delete widget.data(); }
+    NativeControl(const NativeControl&) = delete; // it owns the widget
+    NativeControl& operator=(const NativeControl&) = delete;
 };
 
 } // namespace platform::Forms
