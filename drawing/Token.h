@@ -15,8 +15,6 @@
 
 namespace drawing {
 
-inline constexpr char kCtrlZ = 0x1A; // in a text file, nothing after it is data
-
 inline constexpr std::array<bool, 256> kWhitespace = [] {
     std::array<bool, 256> table {};
     for (unsigned char c : { ' ', '\t', '\n', '\v', '\f', '\r' })

@@ -29,10 +29,6 @@ inline QPoint ToQt(Drawing::Point point)
 {
     return { point.X, point.Y };
 }
-inline Drawing::Point FromQt(QPoint point)
-{
-    return { point.x(), point.y() };
-}
 
 inline QSize ToQt(Drawing::Size size)
 {
