@@ -1,10 +1,12 @@
 #include "drawing/BlockReader.h"
 
 #include "platform/threading/LoopTurns.h"
+#include "platform/threading/WaitGivingTurns.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <vector>
+#include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +15,14 @@
 
 namespace drawing {
 
+using platform::Threading::OfferLoopTurn;
+using platform::Threading::Step;
+
 namespace {
+
+// Read alone, a block stays in the core's own cache; read with workers, the first block is as
+// small, so that the first values come at once, and each after it four times as large.
+constexpr std::size_t kSmallBlock = 64 << 10;
 
 int OpenForReading(const char* path, bool& regularFile, std::uint64_t& size)
 {
@@ -48,7 +57,7 @@ std::size_t ReadAt(int descriptor, char* into, std::size_t size, std::int64_t of
 // Reads what a pipe or a device has, up to `size` bytes. While a writer holds the pipe open
 // with nothing to read yet, it waits, offering the loop its turns; 0 once the last writer has
 // closed it, or on an error.
-std::size_t ReadAsItComes(int descriptor, char* into, std::size_t size)
+std::size_t ReadAsItComesGivingTurns(int descriptor, char* into, std::size_t size)
 {
     for (;;) {
         const ssize_t count = ::read(descriptor, into, size);
@@ -57,60 +66,122 @@ std::size_t ReadAsItComes(int descriptor, char* into, std::size_t size)
         if (errno != EAGAIN && errno != EWOULDBLOCK) return 0;
         pollfd ready { descriptor, POLLIN, 0 };
         ::poll(&ready, 1, /*milliseconds*/ 4);
-        platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
+        OfferLoopTurn(Step::Wait);
     }
 }
 
 } // namespace
 
-BlockReader::BlockReader(const char* path)
-    : file { OpenForReading(path, regularFile, size) }
+BlockReader::BlockReader(
+    const char* path, Mode mode, Sizes sizes, platform::Threading::WorkerPool& workers)
+    : workers(workers)
+    , mode(mode)
+    , sizes { std::max<std::size_t>(sizes.largestBlock, 1), std::max<std::size_t>(sizes.part, 1) }
 {
+    descriptor = OpenForReading(path, regularFile, size);
+    if (descriptor < 0) return;
+    try {
+        AllocateBuffers();
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
+    current.bytes[0] = '\0';
 }
 
-BlockReader::Descriptor::~Descriptor()
+// Left uninitialised: reading fills them.
+void BlockReader::AllocateBuffers()
 {
+    auto allocate = [](Buffer& buffer, std::size_t capacity) {
+        buffer.bytes.reset(new char[capacity + kPadding]);
+        buffer.capacity = capacity;
+    };
+    if (mode == Mode::WithWorkers) {
+        try {
+            allocate(current, sizes.largestBlock);
+            if (regularFile) allocate(ahead, sizes.largestBlock);
+            return;
+        } catch (const std::bad_alloc&) {
+            current = {};
+            ahead = {};
+            mode = Mode::Alone;
+        }
+    }
+    allocate(current, std::min(sizes.largestBlock, kSmallBlock));
+}
+
+BlockReader::~BlockReader()
+{
+    workers.Abandon(reading); // the parts read into `ahead`, from the descriptor
     if (descriptor >= 0) ::close(descriptor);
 }
 
-std::size_t BlockReader::Read(char* into, std::size_t size)
+std::size_t BlockReader::NextBlockSize() const
 {
-    if (file.descriptor < 0) return 0;
-    if (!regularFile) return ReadAsItComes(file.descriptor, into, size);
-    const std::size_t count = ReadAt(file.descriptor, into, size, offset);
-    offset += std::int64_t(count);
-    return count;
+    if (mode == Mode::Alone) return current.capacity;
+    const std::size_t grown = kSmallBlock << std::min<std::size_t>(2 * blocksRead, 40);
+    return std::min(sizes.largestBlock, grown);
 }
 
-void BlockReader::StartReading(char* into, std::size_t size, std::size_t partSize)
+void BlockReader::StartReadingAhead()
 {
-    const std::size_t count = (size + partSize - 1) / partSize;
+    aheadSize = NextBlockSize();
+    const std::size_t count = (aheadSize + sizes.part - 1) / sizes.part;
     parts.assign(count, {});
-    platform::Threading::WorkerPool& workers = platform::Threading::WorkerPool::Shared();
     for (std::size_t i = 0; i < count; ++i) {
         Part* const part = &parts[i];
-        part->wanted = std::min(partSize, size - i * partSize);
-        char* const partInto = into + i * partSize;
-        const std::int64_t at = offset + std::int64_t(i * partSize);
+        part->wanted = std::min(sizes.part, aheadSize - i * sizes.part);
+        char* const into = ahead.bytes.get() + i * sizes.part;
+        const std::int64_t at = offset + std::int64_t(i * sizes.part);
         workers.Submit(
             reading,
-            [this, part, partInto, at](
-                unsigned) { part->got = ReadAt(file.descriptor, partInto, part->wanted, at); },
-            platform::Threading::WorkerPool::Work::Read);
+            [this, part, into, at](
+                unsigned) { part->got = ReadAt(descriptor, into, part->wanted, at); },
+            platform::Threading::Priority::Next, platform::Threading::Runner::WorkersOnly);
     }
+    readingAhead = true;
 }
 
-std::size_t BlockReader::FinishReading()
+std::size_t BlockReader::FinishReadingAheadGivingTurns()
 {
-    platform::Threading::WorkerPool::Shared().WaitGivingTurns(reading);
+    platform::Threading::WaitGivingTurns(workers, reading);
+    readingAhead = false;
     std::size_t total = 0;
     for (const Part& part : parts) {
         total += part.got;
         if (part.got < part.wanted) break;
     }
-    parts.clear();
-    offset += std::int64_t(total);
     return total;
+}
+
+std::span<char> BlockReader::NextBlockGivingTurns()
+{
+    if (descriptor < 0 || ended) return {};
+    // A long run of whitespace or zeros reads for a while without drawing anything.
+    OfferLoopTurn(Step::Large);
+    const bool readsAhead = mode == Mode::WithWorkers && regularFile;
+    std::size_t count;
+    std::size_t asked;
+    if (readsAhead) {
+        if (!readingAhead) StartReadingAhead();
+        count = FinishReadingAheadGivingTurns();
+        asked = aheadSize;
+        std::swap(current, ahead);
+    } else {
+        asked = NextBlockSize();
+        count = regularFile ? ReadAt(descriptor, current.bytes.get(), asked, offset)
+                            : ReadAsItComesGivingTurns(descriptor, current.bytes.get(), asked);
+    }
+    offset += std::int64_t(count);
+    bytesRead += count;
+    ++blocksRead;
+    current.bytes[count] = '\0';
+    // An error ends the data like the end of the file; so does a block read ahead that came
+    // short.
+    if (count == 0 || (readsAhead && count < asked)) ended = true;
+    if (count == 0) return {};
+    if (readsAhead && !ended) StartReadingAhead(); // the next block is read meanwhile
+    return { current.bytes.get(), count };
 }
 
 } // namespace drawing

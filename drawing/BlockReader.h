@@ -1,64 +1,88 @@
 #pragma once
-// The point file, opened and read a block at a time. It opens read-only, creating and locking
-// nothing, and never waits for a writer: a FIFO with none opens at once and reads as empty.
-// While a writer holds it open, reads wait for its data, and the data ends when the last writer
-// closes it. A file that cannot be opened (missing, a directory, unreadable) is not open. Free
-// of Qt.
-//
-// A regular file is read at offsets, and its next block can be read ahead, in parts side by
-// side on the process's workers, while the caller works on the one before: copying from the
-// page cache takes one core as long as decoding takes them all.
+// The point file, opened and read a block at a time. Free of Qt.
+// - It opens read-only, creating and locking nothing, and never waits for a writer: a FIFO with
+//   none opens at once and reads as empty. While a writer holds it open, reads wait for its
+//   data, and the data ends when the last writer closes it. A file that cannot be opened
+//   (missing, a directory, unreadable) is not open.
+// - It owns the blocks it hands out and decides their sizes. Alone, it reads small blocks,
+//   which stay in the core's own cache. With workers, blocks start small, so that the first
+//   values come at once, and grow to the largest size; and a regular file's next block is read
+//   ahead, in parts side by side on the workers, while the caller works on the one before:
+//   copying from the page cache takes one core as long as decoding takes them all. Without
+//   memory for large blocks it reads alone.
+// - Its end waits for the parts it started, before anything they write into goes.
 
 #include "platform/threading/WorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace drawing {
 
 class BlockReader {
 public:
-    explicit BlockReader(const char* path);
+    // After a block's bytes: a NUL byte, and room to load eight bytes from anywhere up to it.
+    static constexpr std::size_t kPadding = 16;
+
+    struct Sizes {
+        std::size_t largestBlock;
+        std::size_t part; // of a block read ahead
+    };
+    enum class Mode { Alone, WithWorkers };
+
+    BlockReader(const char* path, Mode mode, Sizes sizes, platform::Threading::WorkerPool& workers);
+    ~BlockReader();
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
 
-    bool IsOpen() const { return file.descriptor >= 0; }
-    bool ReadsAhead() const { return regularFile; }
-    // A regular file's size when it was opened, or 0 where it is not known; and how much has
-    // been read of it.
+    bool IsOpen() const { return descriptor >= 0; }
+    // Whether it reads with workers: it had the memory to.
+    bool WithWorkers() const { return mode == Mode::WithWorkers; }
+    // A regular file's size when it was opened, or 0 where it is not known; and how much of it
+    // has been handed out.
     std::uint64_t Size() const { return size; }
-    std::uint64_t BytesRead() const { return std::uint64_t(offset); }
+    std::uint64_t BytesRead() const { return bytesRead; }
+    // Whether the data is known to end with the block handed out last.
+    bool Ended() const { return ended; }
 
-    // Reads the next block, of up to `size` bytes, into `into`, now; how many it read, 0 at the
-    // end of the data or on an error. A pipe's block is what it has, once it has something.
-    std::size_t Read(char* into, std::size_t size);
-
-    // For a regular file: starts reading the next block into `into`, in parts of `partSize` on
-    // the workers. `into` stays the parts' until the block is finished.
-    void StartReading(char* into, std::size_t size, std::size_t partSize);
-    // Waits for the block started (the caller takes on other work meanwhile, and the message
-    // loop gets its turns); how many bytes it holds: it ends where a part came short.
-    std::size_t FinishReading();
+    // The next block, of kPadding more bytes than it holds (see above); empty at the end of the
+    // data or on an error. The block handed out before it is given up. It may wait, for a
+    // pipe's writer or the parts read ahead, and offers the message loop its turns meanwhile.
+    std::span<char> NextBlockGivingTurns();
 
 private:
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+    };
     struct alignas(64) Part {
         std::size_t wanted, got;
     };
 
-    // Closes the file as the reader goes, after the parts it started.
-    struct Descriptor {
-        int descriptor = -1;
-        ~Descriptor();
-    };
+    // Two large blocks with workers (one for a pipe), or else one small one.
+    void AllocateBuffers();
+    std::size_t NextBlockSize() const;
+    void StartReadingAhead();
+    std::size_t FinishReadingAheadGivingTurns();
 
-    bool regularFile = false; // read at offsets; set by the opening below
-    std::uint64_t size = 0; // likewise
-    Descriptor file;
-    std::int64_t offset = 0; // of the next block, in a regular file
-    std::vector<Part> parts; // of the block being read
-    // Last, so that however the reader ends, the parts it started end before it.
-    platform::Threading::WorkerPool::Group reading;
+    platform::Threading::WorkerPool& workers;
+    Mode mode;
+    Sizes sizes;
+    int descriptor = -1;
+    bool regularFile = false;
+    bool ended = false;
+    std::uint64_t size = 0;
+    std::uint64_t bytesRead = 0;
+    std::int64_t offset = 0; // of the next block to read, in a regular file
+    std::size_t blocksRead = 0;
+    Buffer current, ahead; // the block handed out, and the one read ahead meanwhile
+    bool readingAhead = false;
+    std::size_t aheadSize = 0; // what was asked of the block read ahead
+    std::vector<Part> parts; // of the block read ahead
+    platform::Threading::JobGroup reading; // the parts' jobs
 };
 
 } // namespace drawing

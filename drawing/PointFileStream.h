@@ -1,29 +1,32 @@
 #pragma once
 // The point file's input stream: whitespace-separated decimal integers read one at a time,
 // under text-mode rules (a Ctrl-Z byte ends the data), or whole records of four at a time.
+// Free of Qt.
 //
 // A read that fails leaves its target as it was and puts the stream into a failed state that
 // lasts: every later read fails too. A file that cannot be opened (missing, a directory,
 // unreadable) starts out failed.
 //
-// The file is read a block at a time, a regular file's next block read ahead on the process's
-// workers while the stream works on the one before; the first blocks are small, so that the
-// first values come at once. The part of a block from its first whitespace byte to just after
-// its last is cut into slices at whitespace, which the workers decode in parallel, by the same
-// rules, into arrays of values; reads then take the values in order, each slice's as soon as
-// it is decoded. A slice's decoding stops at the first read that would fail, and the stream
-// takes that read itself, as it takes the tokens before a block's first whitespace and after
-// its last (a token that runs on into the next block a byte at a time), and any block without
-// whitespace. With no workers (one core) it reads everything itself.
+// Its parts: the file's blocks come from a BlockReader, which owns them; each block's slices
+// are decoded ahead on the workers by SlicesAhead, which owns their values; the stream keeps
+// the cursor, the values of the slice being read and the failed state. It takes itself the
+// reads around the slices: the tokens before a block's first whitespace and after its last (a
+// token that runs on into the next block is taken a byte at a time), any block without
+// whitespace, and any read where a slice's decoding stopped. With no workers (one core) it
+// reads everything itself.
+//
+// Reading may wait for the file (a pipe's writer, the blocks read ahead, the slices), and then
+// offers the message loop its turns. While the stream lives, how much of a regular file it has
+// read is reported as the progress of long work (Progress.h).
 
 #include "drawing/BlockReader.h"
+#include "drawing/SlicesAhead.h"
+#include "platform/desktop/Progress.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <vector>
 
 namespace drawing {
 
@@ -37,12 +40,11 @@ public:
     };
 
     // Opens read-only, creating and locking nothing; never waits for a writer. Memory stays the
-    // same whatever the file's size: two blocks, and the values decoded from one.
-    explicit PointFileStream(const char* path, Sizes sizes);
-    explicit PointFileStream(const char* path)
-        : PointFileStream(path, Sizes {})
-    {
-    }
+    // same whatever the file's size: two blocks, and the values decoded from one. Reads on the
+    // process's workers, or on `workers`.
+    explicit PointFileStream(const char* path);
+    PointFileStream(const char* path, Sizes sizes);
+    PointFileStream(const char* path, Sizes sizes, platform::Threading::WorkerPool& workers);
     ~PointFileStream();
     PointFileStream(const PointFileStream&) = delete;
     PointFileStream& operator=(const PointFileStream&) = delete;
@@ -74,53 +76,24 @@ public:
     }
 
 private:
-    struct Slice {
-        const char* begin;
-        const char* end;
-        std::int32_t* values; // room for every token the slice can hold, in `decodedValues`
-        std::size_t count;
-        const char* stop; // where decoding stopped: end, or the start of a read that fails
-    };
-    struct Block {
-        std::unique_ptr<char[]> bytes; // then a sentinel byte, and room to load eight bytes
-        std::size_t capacity = 0;
-    };
-
     // A read when the current slice's values are used up.
     PointFileStream& Read(std::int32_t& target);
-    // Whether the next read begins where the next decoded slice does.
-    bool AtSlice() const { return slice < sliceCount && next == slices[slice].begin; }
-    void TakeSlice();
-    void SliceBlock();
-    void FinishDecoding();
     // Goes on to the next block; false when the data has ended.
-    bool Refill();
-    std::size_t NextBlockSize();
+    bool RefillGivingTurns();
+    void SliceBlock();
     bool ReadAcrossBlocks(std::int32_t& target);
-    bool Fail();
 
-    Sizes sizes;
-    // Whether workers decode ahead; with none (one core), or no memory to decode into, the
-    // stream reads alone, in one pass.
-    bool decodes;
     bool failed = false;
-    bool ended = false;
-    std::size_t blocksRead = 0;
-    // The block being read, and the one read ahead into meanwhile.
-    Block current, ahead;
-    // After the blocks, so that however the stream ends, the parts it reads ahead end first.
+    // Whether workers decode ahead; with none (one core), or no memory to decode into, the
+    // stream reads alone.
+    bool decodes;
     BlockReader file;
-    bool readingAhead = false;
-    std::size_t aheadSize = 0; // what was asked of the block read ahead
-    char* next = nullptr;
-    char* end = nullptr;
-    // The block's slices; the next read takes the value at `decoded` while it is short of
-    // `decodedLimit`, the end of the values of the slice before `slice`.
-    std::vector<Slice> slices;
-    std::unique_ptr<std::int32_t[]> decodedValues; // the slices' values, side by side
-    std::unique_ptr<platform::Threading::WorkerPool::Group[]> sliceJobs; // one a slice
-    std::size_t sliceCount = 0;
-    std::size_t slice = 0;
+    SlicesAhead slices;
+    platform::Desktop::ProgressReport progress;
+    // The next byte to read and the end of the block; a NUL byte follows it.
+    const char* next;
+    const char* end;
+    // The next read takes the value at `decoded` while it is short of `decodedLimit`.
     const std::int32_t* decoded = nullptr;
     const std::int32_t* decodedLimit = nullptr;
 };

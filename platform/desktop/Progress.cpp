@@ -4,51 +4,58 @@ namespace platform::Desktop {
 
 namespace {
 
-thread_local ProgressReports* current = nullptr;
+thread_local ProgressDisplayInUse* inUse = nullptr;
 
 } // namespace
 
-void ReportProgress(std::uint64_t done, std::uint64_t total) noexcept
-{
-    ProgressReports* const reports = current;
-    if (!reports || total == 0) return;
-    const double share = done >= total ? 1.0 : double(done) / double(total);
-    if (share > reports->share) reports->share = share;
-    reports->reported = true;
-}
-
-ProgressReports::ProgressReports(ProgressDisplay& display) noexcept
+ProgressDisplayInUse::ProgressDisplayInUse(ProgressDisplay& display) noexcept
     : display(display)
-    , previous(current)
+    , previous(inUse)
 {
-    current = this;
+    inUse = this;
 }
 
-ProgressReports::~ProgressReports()
+ProgressDisplayInUse::~ProgressDisplayInUse()
 {
-    current = previous;
+    inUse = previous;
+}
+
+ProgressReport::ProgressReport() noexcept
+    : display(inUse ? &inUse->display : nullptr)
+    , turn(ShowIfDue, this)
+{
+}
+
+ProgressReport::~ProgressReport()
+{
     if (!shown) return;
     try {
-        display.Hide(share);
+        display->Hide(share);
     } catch (...) {
         // The desktop is not told; the work has ended anyway.
     }
 }
 
-void ProgressReports::ShowIfDue() noexcept
+void ProgressReport::Report(std::uint64_t done, std::uint64_t total) noexcept
 {
-    ProgressReports* const reports = current;
-    if (!reports || !reports->reported) return;
+    if (total == 0) return;
+    const double reportedShare = done >= total ? 1.0 : double(done) / double(total);
+    if (reportedShare > share) share = reportedShare;
+    reported = true;
+}
+
+void ProgressReport::ShowIfDue(void* report, Threading::Step) noexcept
+{
+    ProgressReport& r = *static_cast<ProgressReport*>(report);
+    if (!r.display || !r.reported) return;
     const Clock::time_point now = Clock::now();
-    if (now - reports->start < kFirstAfter) return;
-    if (reports->shown
-        && (now - reports->lastShown < kBetween || reports->share == reports->shownShare))
-        return;
-    reports->lastShown = now;
-    reports->shownShare = reports->share;
-    reports->shown = true;
+    if (now - r.start < kFirstAfter) return;
+    if (r.shown && (now - r.lastShown < kBetween || r.share == r.shownShare)) return;
+    r.lastShown = now;
+    r.shownShare = r.share;
+    r.shown = true;
     try {
-        reports->display.Show(reports->share);
+        r.display->Show(r.share);
     } catch (...) {
     }
 }

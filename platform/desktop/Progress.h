@@ -1,19 +1,21 @@
 #pragma once
 // How far long work has come, shown where the desktop shows an application's progress (its
-// task-bar or dock entry). Work reports the share it has done; while a click handler runs, the
-// layer shows it: nothing in the first half second, so that a short press shows nothing, then
-// about five times a second and never more than ten, each share at least the last; and when
-// the handler ends, on every path, it hides it again if it showed it. At any other time, and
-// on any other thread, a report does nothing. Free of Qt, and cheap enough for every block of
-// a file.
+// task-bar or dock entry). Free of Qt, and cheap enough to report for every block of a file.
+//
+// - A ProgressDisplayInUse names, for as long as it lives, where the progress of this thread's
+//   work shows: the forms set one up around the message loop.
+// - A ProgressReport is one piece of long work: it reports the share done, and the loop's turns
+//   show it while the report lives (LoopTurns.h): nothing in its first half second, so that a
+//   short press shows nothing, then at most five times a second, each share at least the last;
+//   its end, on every path, hides it again if it showed it. Without a display in use, or outside
+//   the turns, nothing shows.
+
+#include "platform/threading/LoopTurns.h"
 
 #include <chrono>
 #include <cstdint>
 
 namespace platform::Desktop {
-
-// `done` out of `total`, in any unit; nothing is said when the total is not known (0).
-void ReportProgress(std::uint64_t done, std::uint64_t total) noexcept;
 
 // Where progress shows.
 class ProgressDisplay {
@@ -27,33 +29,45 @@ protected:
     ~ProgressDisplay() = default;
 };
 
-// While one lives, the reports of this thread go to `display`.
-class ProgressReports {
+class ProgressDisplayInUse {
+public:
+    explicit ProgressDisplayInUse(ProgressDisplay& display) noexcept;
+    ~ProgressDisplayInUse();
+    ProgressDisplayInUse(const ProgressDisplayInUse&) = delete;
+    ProgressDisplayInUse& operator=(const ProgressDisplayInUse&) = delete;
+
+private:
+    friend class ProgressReport;
+    ProgressDisplay& display;
+    ProgressDisplayInUse* previous;
+};
+
+class ProgressReport {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr Clock::duration kFirstAfter = std::chrono::milliseconds(500);
     static constexpr Clock::duration kBetween = std::chrono::milliseconds(200);
 
-    explicit ProgressReports(ProgressDisplay& display) noexcept;
-    ~ProgressReports();
-    ProgressReports(const ProgressReports&) = delete;
-    ProgressReports& operator=(const ProgressReports&) = delete;
+    ProgressReport() noexcept;
+    ~ProgressReport();
+    ProgressReport(const ProgressReport&) = delete;
+    ProgressReport& operator=(const ProgressReport&) = delete;
 
-    // Shows the share reported so far on this thread, if it is time to: for the message loop's
-    // turns, which come every few milliseconds whatever the work does.
-    static void ShowIfDue() noexcept;
+    // `done` out of `total`, in any unit; nothing is said when the total is not known (0).
+    void Report(std::uint64_t done, std::uint64_t total) noexcept;
 
 private:
-    friend void ReportProgress(std::uint64_t, std::uint64_t) noexcept;
+    // A turn's work: shows the share reported so far, if it is time to.
+    static void ShowIfDue(void* report, Threading::Step) noexcept;
 
-    ProgressDisplay& display;
-    ProgressReports* previous;
+    ProgressDisplay* display; // the one in use when the work began, if any
     Clock::time_point start = Clock::now();
     Clock::time_point lastShown {};
     double share = 0; // the most reported
     double shownShare = 0;
     bool reported = false;
     bool shown = false;
+    Threading::TurnWork turn;
 };
 
 } // namespace platform::Desktop

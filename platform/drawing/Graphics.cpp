@@ -1,39 +1,41 @@
 #include "platform/drawing/Graphics.h"
 
-#include "platform/drawing/LinePool.h"
-#include "platform/threading/LoopTurns.h"
+#include "platform/drawing/LineBatcher.h"
 #include "platform/drawing/Surface.h"
-
-#include <utility>
 
 namespace platform::Drawing {
 
 Graphics::Graphics(Surface& surface)
-    : surface(&surface)
-    , lines(&LinePool::Shared())
+    : Graphics(surface, LineBatcher::Shared())
 {
 }
 
-Graphics::Graphics(Graphics&& other) noexcept
-    : surface(std::exchange(other.surface, nullptr))
-    , lines(other.lines)
+Graphics::Graphics(Surface& surface, LineBatcher& lines)
+    : surface(surface)
+    , lines(lines)
+    , present(PresentLines, this)
 {
 }
 
 Graphics::~Graphics()
 {
-    if (surface) lines->Flush();
+    lines.Flush();
+}
+
+void Graphics::PresentLines(void* graphics, Threading::Step step) noexcept
+{
+    static_cast<Graphics*>(graphics)->lines.Present(step);
 }
 
 void Graphics::DrawLine(const Pen& pen, int x1, int y1, int x2, int y2)
 {
-    lines->Draw(*surface, pen.Color().ToArgb(), x1, y1, x2, y2);
+    lines.Draw(surface, pen.Color().ToArgb(), x1, y1, x2, y2);
     Threading::OfferLoopTurn();
 }
 
 void Graphics::DrawSegments(const Pen& pen, std::span<const std::int32_t> coordinates)
 {
-    lines->DrawRun(*surface, pen.Color().ToArgb(), coordinates);
+    lines.DrawRun(surface, pen.Color().ToArgb(), coordinates);
     Threading::OfferLoopTurn(Threading::Step::Large);
 }
 
@@ -41,8 +43,8 @@ void Graphics::DrawCurve(const Pen& pen, std::span<const Point> points)
 {
     Threading::OfferLoopTurn();
     if (points.size() < 2) return;
-    lines->Flush(); // the lines before the curve go under it
-    surface->DrawCurve(pen, points);
+    lines.Flush(); // the lines before the curve go under it
+    surface.DrawCurve(pen, points);
 }
 
 } // namespace platform::Drawing

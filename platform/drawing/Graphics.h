@@ -2,24 +2,30 @@
 // Our graphics layer's drawing context on a control: straight lines and curves in a pen's
 // colour, in the control's own pixels (origin top-left, y down), with no transformation.
 // Nothing else.
+//
+// Drawing may take a turn of the message loop (LoopTurns.h): while a context lives, a turn puts
+// the lines drawn so far on the control's surface.
 
 #include "platform/drawing/Geometry.h"
 #include "platform/drawing/Pen.h"
+#include "platform/threading/LoopTurns.h"
 
 #include <cstdint>
 #include <span>
 
 namespace platform::Drawing {
 
-class LinePool;
+class LineBatcher;
 class Surface;
 
-// Obtained from a control, and used while the control lives.
+// Obtained from a control, and used while the control lives, on the control's thread.
 class Graphics {
 public:
+    // Lines go through the process's line batcher, or through `lines`.
     explicit Graphics(Surface& surface);
-    Graphics(Graphics&& other) noexcept;
-    Graphics& operator=(Graphics&&) = delete;
+    Graphics(Surface& surface, LineBatcher& lines);
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
     // Every line drawn is on the control's surface, and the control repaints it, on every path
     // out of the drawing code.
     ~Graphics();
@@ -38,8 +44,11 @@ public:
     void DrawCurve(const Pen& pen, std::span<const Point> points);
 
 private:
-    Surface* surface;
-    LinePool* lines;
+    static void PresentLines(void* graphics, Threading::Step step) noexcept;
+
+    Surface& surface;
+    LineBatcher& lines;
+    Threading::TurnWork present;
 };
 
 } // namespace platform::Drawing

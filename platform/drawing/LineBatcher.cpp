@@ -1,39 +1,56 @@
-#include "platform/drawing/LinePool.h"
+#include "platform/drawing/LineBatcher.h"
+
+#include "platform/contracts/Contract.h"
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <span>
 #include <utility>
 
 namespace platform::Drawing {
 
 namespace {
 
-// All masks together stay within this; a larger target is drawn on the caller's thread.
+// All masks together stay within this; a larger target is drawn on the owner's thread.
 constexpr std::size_t kMaskBudgetBytes = 24u << 20;
 
 } // namespace
 
-LinePool& LinePool::Shared()
+LineTarget::~LineTarget()
 {
-    static LinePool pool(Threading::WorkerPool::Shared());
-    return pool;
+    SEGDRAW_CONTRACT(!holder, "a line target goes only once no batcher holds lines for it");
 }
 
-LinePool::LinePool(Threading::WorkerPool& workers)
+void LineTarget::ReleaseLines()
+{
+    if (holder) holder->Release(*this);
+}
+
+LineBatcher& LineBatcher::Shared()
+{
+    static LineBatcher batcher(Threading::WorkerPool::Shared());
+    return batcher;
+}
+
+LineBatcher::LineBatcher(Threading::WorkerPool& workers)
     : workers(workers)
 {
 }
 
-LinePool::~LinePool()
+LineBatcher::~LineBatcher()
 {
-    workers.Wait(batches);
+    Flush();
 }
 
-void LinePool::DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, Line line)
+void LineBatcher::CheckOwner() const
 {
+    SEGDRAW_CONTRACT(std::this_thread::get_id() == owner,
+        "a line batcher is used by the thread that made it alone");
+}
+
+void LineBatcher::DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, Line line)
+{
+    CheckOwner();
     if (&lineTarget != target || argb != colour) Retarget(lineTarget, argb);
     if (!parallel) {
         DrawHere(line);
@@ -43,9 +60,11 @@ void LinePool::DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, Line line)
     if (filling.size() >= kBatchLines) Submit();
 }
 
-void LinePool::DrawRun(
+void LineBatcher::DrawRun(
     LineTarget& lineTarget, std::uint32_t argb, std::span<const std::int32_t> lines)
 {
+    CheckOwner();
+    SEGDRAW_CONTRACT(lines.size() % 4 == 0, "a run of lines holds four values a line");
     if (lines.empty()) return;
     if (&lineTarget != target || argb != colour) Retarget(lineTarget, argb);
     if (!parallel) {
@@ -64,19 +83,23 @@ void LinePool::DrawRun(
     }
 }
 
-void LinePool::Retarget(LineTarget& newTarget, std::uint32_t argb)
+void LineBatcher::Retarget(LineTarget& newTarget, std::uint32_t argb)
 {
     Flush();
     pixels = newTarget.Pixels();
+    SEGDRAW_CONTRACT(pixels.width <= 0 || pixels.stride >= pixels.width,
+        "a pixel buffer's stride is at least its width");
     target = &newTarget;
+    newTarget.holder = this;
     colour = argb;
     const std::size_t area
         = std::size_t(std::max(0, pixels.width)) * std::size_t(std::max(0, pixels.height));
-    const std::size_t threads = workers.Workers() + 1; // the caller draws a batch now and then
+    const std::size_t threads = workers.ThreadIndices();
     parallel = threads > 1 && area > 0 && 2 * area * threads <= kMaskBudgetBytes;
     if (!parallel) return;
     try {
         filling.reserve(kBatchLines);
+        mergeRow.resize(std::size_t(pixels.width) / 8 + 2);
         for (MaskSet& set : sets) {
             set.masks.resize(threads);
             for (Mask& mask : set.masks) {
@@ -94,47 +117,55 @@ void LinePool::Retarget(LineTarget& newTarget, std::uint32_t argb)
     }
 }
 
-void LinePool::DrawBatch(const Batch& batch, Mask& mask) const
+void LineBatcher::DrawBatch(const Batch& batch, Mask& mask) const
 {
     const MaskBuffer buffer { mask.bytes.get(), pixels.width, pixels.height, pixels.width };
     for (const Line& line : batch)
         mask.dirty = mask.dirty.United(RasterLine(buffer, 1, line.x1, line.y1, line.x2, line.y2));
 }
 
-unsigned LinePool::EnterSet()
+void LineBatcher::DrawFillingHere()
+{
+    // The owner alone changes sets, so it needs no entry.
+    DrawBatch(filling, sets[currentSet].masks[workers.OwnerIndex()]);
+    filling.clear();
+    unmerged = true;
+}
+
+unsigned LineBatcher::EnterSet()
 {
     const std::lock_guard lock(setMutex);
     ++sets[currentSet].drawing;
     return currentSet;
 }
 
-void LinePool::LeaveSet(unsigned set)
+void LineBatcher::LeaveSet(unsigned set)
 {
     const std::lock_guard lock(setMutex);
     if (--sets[set].drawing == 0 && presenting) setDone.notify_one();
 }
 
-void LinePool::Submit()
+void LineBatcher::Submit()
 {
-    if (sets[0].masks.size() != workers.Workers() + 1) {
+    fillingWaited = false;
+    if (sets[0].masks.size() != workers.ThreadIndices()) {
         // The pool's workers have changed since the masks were made for them (threads that did
         // not start, or a new count): the lines so far go on the pixels, the masks are made anew.
         LineTarget& same = *target;
         Retarget(same, colour);
         return;
     }
-    unmerged = true;
     if (inFlight.load(std::memory_order_acquire) >= kBatchesInFlightPerWorker * workers.Workers()) {
-        // Enough is queued to keep every worker busy: this one is drawn here, meanwhile. The
-        // caller alone changes sets, so it needs no entry.
-        DrawBatch(filling, sets[currentSet].masks[workers.Workers()]);
-        filling.clear();
+        // Enough is queued to keep every worker busy: this one is drawn here, meanwhile.
+        DrawFillingHere();
         return;
     }
+    unmerged = true;
     auto batch = std::make_shared<Batch>(std::move(filling));
     inFlight.fetch_add(1, std::memory_order_relaxed);
     workers.Submit(batches, [this, batch](unsigned thread) {
         const unsigned set = EnterSet();
+        SEGDRAW_CONTRACT(thread < sets[set].masks.size(), "a job's thread index is a mask's");
         DrawBatch(*batch, sets[set].masks[thread]);
         LeaveSet(set);
         inFlight.fetch_sub(1, std::memory_order_release);
@@ -143,8 +174,9 @@ void LinePool::Submit()
     filling.reserve(kBatchLines);
 }
 
-void LinePool::Flush()
+void LineBatcher::Flush()
 {
+    CheckOwner();
     if (!target) return;
     if (unmerged) {
         workers.Wait(batches); // the batches no worker has started are drawn here meanwhile
@@ -156,19 +188,26 @@ void LinePool::Flush()
     for (const Line& line : filling)
         DrawHere(line);
     filling.clear();
+    fillingWaited = false;
     // Forgotten, so that the next line asks for the pixels again: a surface may have moved
     // them meanwhile, to paint on them itself.
     LineTarget* const drawn = std::exchange(target, nullptr);
+    drawn->holder = nullptr;
     if (!dirty.IsEmpty()) drawn->Drawn(std::exchange(dirty, {}));
 }
 
-void LinePool::Present()
+void LineBatcher::Present(Threading::Step step) noexcept
 {
+    CheckOwner();
     if (!target) return;
     if (!parallel) { // the lines are on the pixels already
         Flush();
         return;
     }
+    // Lines that wait in a batch not yet full: shown while the work waits for more, or once
+    // they have waited a turn.
+    if (!filling.empty() && (step == Threading::Step::Wait || fillingWaited)) DrawFillingHere();
+    fillingWaited = !filling.empty();
     MaskSet* done;
     {
         std::unique_lock lock(setMutex);
@@ -184,7 +223,7 @@ void LinePool::Present()
 
 // Sets the target's pixels wherever a mask is set, one row at a time, and clears the masks.
 // Eight mask bytes are taken at a time: the masks of every worker add up to megabytes.
-void LinePool::MergeMasks(MaskSet& set)
+void LineBatcher::MergeMasks(MaskSet& set) noexcept
 {
     PixelRect all;
     for (const Mask& mask : set.masks)
@@ -193,10 +232,11 @@ void LinePool::MergeMasks(MaskSet& set)
     const auto width = std::size_t(pixels.width);
     const auto left = std::size_t(all.left) / 8 * 8;
     const std::size_t words = (std::size_t(all.right) - left + 7) / 8;
-    std::vector<std::uint64_t> row(words + 1);
+    SEGDRAW_CONTRACT(words + 1 <= mergeRow.size(), "the merge's row is made with the masks");
+    const std::span<std::uint64_t> row(mergeRow.data(), words + 1);
+    const auto rowBytes = std::as_writable_bytes(row);
     for (int y = all.top; y < all.bottom; ++y) {
         std::fill(row.begin(), row.end(), 0);
-        const auto rowBytes = std::as_writable_bytes(std::span(row));
         for (Mask& mask : set.masks) {
             if (y < mask.dirty.top || y >= mask.dirty.bottom) continue;
             std::uint8_t* const bytes = mask.bytes.get() + std::size_t(y) * width;
@@ -225,7 +265,7 @@ void LinePool::MergeMasks(MaskSet& set)
     dirty = dirty.United(all);
 }
 
-void LinePool::Release(LineTarget& lineTarget)
+void LineBatcher::Release(LineTarget& lineTarget)
 {
     if (&lineTarget == target) Flush();
 }

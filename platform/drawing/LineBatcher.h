@@ -1,55 +1,51 @@
 #pragma once
 // Lines drawn on every core. Lines of one colour commute: the pixels that a run of them sets
-// are the same in any order. So the pool queues the lines it is given, in batches, and the
+// are the same in any order. So the batcher copies the lines it is given into batches, and the
 // workers of a worker pool rasterise each batch into a mask of their own; while enough batches
-// are in flight, the caller draws the next one into a mask of its own. Flush, on the caller's
-// thread, waits for them and sets the masked pixels on the target, which no worker touches. A
-// line for another target or in another colour flushes the lines queued before it, so their
-// order shows nowhere. With no workers, or a target too large for two masks per thread (or no
-// memory for them), every line is drawn at once on the caller's thread. Free of Qt.
+// are in flight, the owner draws the next one into a mask of its own. Free of Qt.
 //
-// The masks come in two sets. A batch draws into the set of the moment it starts, and Present
-// changes sets: it waits only for the batches still drawing into the other set, and merges
-// that set while the workers go on with the rest, into this one.
+// What it has:
+// - Flush, on the owner's thread, waits for the batches and sets the masked pixels on the
+//   target, which no worker touches. A line for another target or in another colour flushes
+//   the lines queued before it, so their order shows nowhere.
+// - Present, for a screen that shows a long run of lines as it fills: the masks come in two
+//   sets; a batch draws into the set of the moment it starts, and Present changes sets, waits
+//   only for the batches still drawing into the other set, and merges that set while the
+//   workers go on with the rest. Lines of a batch not yet full are drawn then too, when the
+//   work waits for data or the batch has waited a turn.
+// - With no workers, or a target too large for two masks per thread (or no memory for them),
+//   every line is drawn at once on the owner's thread.
 //
-// One thread uses a pool: it alone calls its functions and touches its targets.
+// Contracts: one thread, the one that made it, uses a batcher; it alone touches the targets.
+// The masks are one per thread index of the pool (WorkerPool.h): a job drawing as thread i
+// draws into mask i, the owner into the last.
 
 #include "platform/drawing/LineRaster.h"
+#include "platform/drawing/LineTarget.h"
+#include "platform/threading/LoopTurns.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <memory>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace platform::Drawing {
 
-// What a pool draws on.
-class LineTarget {
+class LineBatcher {
 public:
-    // The pixels. The pool asks again after every flush; until then they must stay where they
-    // are, or the target releases the pool first.
-    virtual PixelBuffer Pixels() = 0;
-    // Every line queued for the target is on its pixels; these changed.
-    virtual void Drawn(PixelRect changed) = 0;
+    // The process's batcher, on the process's workers.
+    static LineBatcher& Shared();
 
-protected:
-    ~LineTarget() = default;
-};
-
-class LinePool {
-public:
-    // The process's pool, on the process's workers.
-    static LinePool& Shared();
-
-    explicit LinePool(Threading::WorkerPool& workers);
-    ~LinePool();
-    LinePool(const LinePool&) = delete;
-    LinePool& operator=(const LinePool&) = delete;
+    explicit LineBatcher(Threading::WorkerPool& workers);
+    ~LineBatcher();
+    LineBatcher(const LineBatcher&) = delete;
+    LineBatcher& operator=(const LineBatcher&) = delete;
 
     // Inline: a press queues every line of its file here.
     void Draw(LineTarget& lineTarget, std::uint32_t argb, int x1, int y1, int x2, int y2)
@@ -63,14 +59,13 @@ public:
     void DrawRun(LineTarget& lineTarget, std::uint32_t argb, std::span<const std::int32_t> lines);
     // Puts every queued line on its target, and tells the target.
     void Flush();
-    // Puts the lines drawn so far on the target, and tells it: for a screen that shows a long
-    // run of lines as it fills. It waits for no more than the batches being drawn, and keeps
-    // the target.
-    void Present();
-    // Flushes if lines are queued for the target, which is about to move its pixels or to go.
-    void Release(LineTarget& target);
+    // Puts the lines drawn so far on the target, and tells it, keeping the target. It waits for
+    // no more than the batches being drawn. `step`: why the work offered the turn this is for.
+    void Present(Threading::Step step) noexcept;
 
 private:
+    friend class LineTarget;
+
     struct Line {
         int x1, y1, x2, y2;
     };
@@ -85,7 +80,7 @@ private:
         std::size_t size = 0;
         PixelRect dirty;
     };
-    // One mask a thread, the caller's last, each touched by its thread alone while a batch runs.
+    // One mask a thread index, each touched by its thread alone while a batch runs.
     struct MaskSet {
         std::vector<Mask> masks;
         std::size_t drawing = 0; // batches drawing into it now, under setMutex
@@ -95,11 +90,11 @@ private:
     // little for the batches in flight, large enough that handing one over costs nothing.
     static constexpr std::size_t kBatchLines = 1024;
     // Enough to keep every worker busy while a turn of the message loop merges a set of masks
-    // and paints; beyond it the caller draws, and a flush waits for no more than this.
+    // and paints; beyond it the owner draws, and a flush waits for no more than this.
     static constexpr std::size_t kBatchesInFlightPerWorker = 8;
 
     void DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, Line line);
-    // Draws the line on the target's pixels at once, here, in the pool's colour.
+    // Draws the line on the target's pixels at once, here, in the batcher's colour.
     void DrawHere(const Line& line)
     {
         dirty = dirty.United(RasterLine(pixels, colour, line.x1, line.y1, line.x2, line.y2));
@@ -107,26 +102,33 @@ private:
     void Retarget(LineTarget& newTarget, std::uint32_t argb);
     void Submit();
     void DrawBatch(const Batch& batch, Mask& mask) const;
+    // The owner draws the batch being filled into its own mask of the current set.
+    void DrawFillingHere();
     unsigned EnterSet();
     void LeaveSet(unsigned set);
-    void MergeMasks(MaskSet& set);
+    void MergeMasks(MaskSet& set) noexcept;
+    // Flushes if lines are queued for the target, which is about to move its pixels or to go.
+    void Release(LineTarget& lineTarget);
+    void CheckOwner() const;
 
     Threading::WorkerPool& workers;
+    const std::thread::id owner = std::this_thread::get_id();
     LineTarget* target = nullptr;
     PixelBuffer pixels;
     std::uint32_t colour = 0;
     bool parallel = false;
     bool unmerged = false; // batches were drawn into the masks since the last flush
+    bool fillingWaited = false; // the batch being filled was there at the last turn already
     std::atomic<std::size_t> inFlight = 0; // batches handed to the workers and not yet drawn
     Batch filling;
     PixelRect dirty;
+    std::vector<std::uint64_t> mergeRow; // a row of the masks or'd together, eight bytes a word
     std::mutex setMutex;
     std::condition_variable setDone; // the set Present waits for has no batch drawing into it
     bool presenting = false; // Present waits, under setMutex: no batch wakes anyone otherwise
-    unsigned currentSet = 0; // where batches that start draw; changed by the caller, under setMutex
+    unsigned currentSet = 0; // where batches that start draw; changed by the owner, under setMutex
     MaskSet sets[2];
-    // Last, so that however the pool ends, its batches end before what they draw into.
-    Threading::WorkerPool::Group batches;
+    Threading::JobGroup batches;
 };
 
 } // namespace platform::Drawing

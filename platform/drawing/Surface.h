@@ -1,9 +1,9 @@
 #pragma once
-// What a drawing context draws on: pixels, into which the line pool rasterises lines, and
+// What a drawing context draws on: pixels, into which the line batcher rasterises lines, and
 // curves, which the surface strokes itself. Free of Qt.
 
 #include "platform/drawing/Geometry.h"
-#include "platform/drawing/LinePool.h"
+#include "platform/drawing/LineTarget.h"
 #include "platform/drawing/Pen.h"
 
 #include <span>

@@ -1,5 +1,8 @@
 #include "platform/forms/Application.h"
 
+#include "platform/desktop/Progress.h"
+#include "platform/qt/LauncherEntry.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -9,9 +12,11 @@ namespace platform::Forms {
 // desktop's quit action, the end of the session). Qt quits by closing every window first, and
 // the loop ends when its form has closed, as it does when the form closes by itself. Qt's own
 // quitting when the last window closes stays off: the quit it posts would meet a loop run
-// later.
+// later. While the loop runs, the progress of long work shows on the program's task-bar entry.
 void Application::Run(Form& mainForm)
 {
+    Desktop::LauncherEntry taskBar;
+    const Desktop::ProgressDisplayInUse progressShows(taskBar);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     mainForm.onClosed = [] { QCoreApplication::exit(0); };
     mainForm.Show();

@@ -79,17 +79,13 @@ void Control::BackColor(Drawing::Color color)
 
 void Control::DispatchClick() noexcept
 {
-    try {
-        Dispatch([this, widget = QPointer<QWidget>(native->widget)] {
-            // A click held while another handler ran is dropped if its control has gone since,
-            // or its window has closed.
-            if (!widget || !widget->isEnabled()) return;
-            EventArgs e;
-            Click.Raise(this, &e);
-        });
-    } catch (const std::bad_alloc&) {
-        // No memory to hold the click: it is dropped, as a loop short of memory would drop it.
-    }
+    Dispatch([this, widget = QPointer<QWidget>(native->widget)] {
+        // A click held while another handler ran is dropped if its control has gone since,
+        // or its window has closed.
+        if (!widget || !widget->isEnabled()) return;
+        EventArgs e;
+        Click.Raise(this, &e);
+    });
 }
 
 // A control that is no tab stop still takes the focus when clicked, if it can take it at all.

@@ -1,10 +1,8 @@
 #include "platform/forms/Dispatch.h"
 
-#include "platform/desktop/Progress.h"
-#include "platform/drawing/LinePool.h"
-#include "platform/qt/LauncherEntry.h"
 #include "platform/threading/LoopTurns.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -25,15 +23,6 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-void ReportUnhandled(const char* what) noexcept
-{
-    try {
-        std::cerr << QCoreApplication::applicationName().toStdString()
-                  << ": unhandled error: " << what << std::endl;
-    } catch (...) {
-    }
-}
-
 // Runs the action; an error it ends in is reported and goes no further, into Qt.
 template <typename Action> void RunReportingErrors(const Action& action) noexcept
 {
@@ -46,15 +35,19 @@ template <typename Action> void RunReportingErrors(const Action& action) noexcep
     }
 }
 
-// What the message loop does while a handler runs: the lines drawn so far go on screen, while
-// the workers go on drawing. Qt holds back input (clicks, keys, and close requests from the
-// desktop, which it counts as input) until the handler has returned, and then delivers it in
-// order, as a loop that the handler blocked would.
-void TakeLoopTurn()
+// The message loop's part of a turn while a handler runs. Qt holds back input (clicks, keys,
+// and close requests from the desktop, which it counts as input) until the handler has
+// returned, and then delivers it in order, as a loop that the handler blocked would.
+void RunLoopWithoutInput()
 {
-    Drawing::LinePool::Shared().Present();
-    Desktop::ProgressReports::ShowIfDue();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The input Qt held waits in its queues, which its loop looks at again only when something
+// wakes it: woken now, it is handled now, not with the next event, whenever that comes.
+void HandleHeldInputNow()
+{
+    if (QAbstractEventDispatcher* const loop = QCoreApplication::eventDispatcher()) loop->wakeUp();
 }
 
 constexpr std::chrono::milliseconds kRefreshInterval(16);
@@ -77,6 +70,15 @@ void RunHeld() noexcept
 
 } // namespace
 
+void ReportUnhandled(const char* what) noexcept
+{
+    try {
+        std::cerr << QCoreApplication::applicationName().toStdString()
+                  << ": unhandled error: " << what << std::endl;
+    } catch (...) {
+    }
+}
+
 bool HandlerRunning()
 {
     return running;
@@ -87,26 +89,22 @@ void HoldCloseUntilHandlerReturns(std::function<void()> close)
     held.push_front(std::move(close));
 }
 
-void Dispatch(const std::function<void()>& handler) noexcept
+void DispatchNowOrHeld(std::function<void()> handler)
 {
     if (running) {
-        try {
-            held.push_back([handler] { Dispatch(handler); });
-        } catch (const std::bad_alloc&) {
-            ReportUnhandled("out of memory");
-        }
+        held.push_back(
+            [handler = std::move(handler)]() mutable { DispatchNowOrHeld(std::move(handler)); });
         return;
     }
     running = true;
     RunReportingErrors([&handler] {
         const BusyCursor busy;
-        Desktop::LauncherEntry taskBar;
-        const Desktop::ProgressReports progress(taskBar);
-        const Threading::LoopTurns turns(TakeLoopTurn, kRefreshInterval);
+        const Threading::LoopTurns turns(RunLoopWithoutInput, kRefreshInterval);
         handler();
     });
     running = false;
     RunHeld();
+    HandleHeldInputNow();
 }
 
 } // namespace platform::Forms

@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QPointer>
 
+#include <new>
+
 namespace platform::Forms {
 
 class FormWindow final : public QWidget {
@@ -33,11 +35,16 @@ protected:
     void closeEvent(QCloseEvent* event) override
     {
         if (HandlerRunning()) {
-            event->ignore();
-            HoldCloseUntilHandlerReturns([window = QPointer<QWidget>(this)] {
-                if (window) window->close();
-            });
-            return;
+            try {
+                HoldCloseUntilHandlerReturns([window = QPointer<QWidget>(this)] {
+                    if (window) window->close();
+                });
+                event->ignore();
+                return;
+            } catch (const std::bad_alloc&) {
+                // No memory to hold it: the window closes now. What the handler works on stays
+                // until the form goes, after the message loop.
+            }
         }
         QWidget::closeEvent(event);
         if (event->isAccepted()) form.Closed();

@@ -43,12 +43,12 @@ SurfaceWidget::SurfaceWidget(std::function<void()> onClick)
 
 SurfaceWidget::~SurfaceWidget()
 {
-    Drawing::LinePool::Shared().Release(*this);
+    ReleaseLines();
 }
 
 QImage& SurfaceWidget::Image()
 {
-    Drawing::LinePool::Shared().Flush();
+    ReleaseLines();
     FitImageToWidget();
     return image;
 }
@@ -85,7 +85,7 @@ void SurfaceWidget::FitImageToWidget()
 {
     if (image.size() == size()) return;
     // The lines queued for the old pixels go on them, and move with them.
-    Drawing::LinePool::Shared().Release(*this);
+    ReleaseLines();
     QImage resized(size(), QImage::Format_ARGB32_Premultiplied);
     resized.fill(Qt::transparent);
     if (!image.isNull()) {

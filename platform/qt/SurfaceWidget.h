@@ -21,7 +21,7 @@ public:
     // pixels are premultiplied 0xAARRGGBB.
     QImage& Image();
 
-    // Where the lines of the shared pool go.
+    // Where the line batcher's lines go.
     Drawing::PixelBuffer Pixels() override;
     void Drawn(Drawing::PixelRect changed) override;
     // Stroked by Qt, on the image.

@@ -1,5 +1,7 @@
 #include "platform/threading/LoopTurns.h"
 
+#include "platform/contracts/Contract.h"
+
 namespace platform::Threading {
 
 namespace {
@@ -9,11 +11,13 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned kSmallStepsPerClockReading = 64;
 
 struct Turns {
-    void (*turn)() = nullptr;
+    void (*runLoop)() = nullptr;
     Clock::duration interval {};
     Clock::time_point due;
     unsigned offers = 0;
     bool taking = false;
+    TurnWork* first = nullptr; // the work registered, oldest first
+    TurnWork* last = nullptr;
 };
 
 thread_local Turns turns;
@@ -23,27 +27,46 @@ thread_local Turns turns;
 void OfferLoopTurn(Step step) noexcept
 {
     Turns& t = turns;
-    if (!t.turn || t.taking) return;
+    if (!t.runLoop || t.taking) return;
     if (step == Step::Small && ++t.offers % kSmallStepsPerClockReading != 0) return;
     if (Clock::now() < t.due) return;
-    t.taking = true; // the turn's own drawing offers too
-    t.turn();
+    t.taking = true; // what a turn does may offer turns too
+    for (TurnWork* work = t.first; work; work = work->next)
+        work->work(work->context, step);
+    t.runLoop();
     t.taking = false;
     t.due = Clock::now() + t.interval;
 }
 
-LoopTurns::LoopTurns(void (*turn)(), Clock::duration interval) noexcept
-    : previousTurn(turns.turn)
+TurnWork::TurnWork(Work work, void* context) noexcept
+    : work(work)
+    , context(context)
+    , previous(turns.last)
+{
+    (previous ? previous->next : turns.first) = this;
+    turns.last = this;
+}
+
+TurnWork::~TurnWork()
+{
+    SEGDRAW_CONTRACT((previous ? previous->next : turns.first) == this,
+        "a turn's work ends on the thread that registered it");
+    (previous ? previous->next : turns.first) = next;
+    (next ? next->previous : turns.last) = previous;
+}
+
+LoopTurns::LoopTurns(void (*runLoop)(), Clock::duration interval) noexcept
+    : previousLoop(turns.runLoop)
     , previousInterval(turns.interval)
 {
-    turns.turn = turn;
+    turns.runLoop = runLoop;
     turns.interval = interval;
     turns.due = Clock::now() + interval;
 }
 
 LoopTurns::~LoopTurns()
 {
-    turns.turn = previousTurn;
+    turns.runLoop = previousLoop;
     turns.interval = previousInterval;
 }
 

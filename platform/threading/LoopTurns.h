@@ -1,29 +1,57 @@
 #pragma once
 // Long work on the window's thread offers its message loop a turn now and then: every few
-// lines drawn, every block of a file read. While a click handler runs, the layer takes an offer
-// at most once per refresh interval, to put what has been drawn so far on screen, repaint and
-// answer the desktop; input waits until the handler has returned. At any other time, and on
-// any other thread, an offer does nothing. Free of Qt, and cheap enough to make for every line.
+// lines drawn, every block of a file read, every few milliseconds of a wait. While a click
+// handler runs, the forms take an offer at most once per refresh interval. Free of Qt, and cheap
+// enough to make for every line.
+//
+// What a turn does is registered by the parts that need it, for as long as they need it:
+// - TurnWork: work that every turn on this thread does while it lives, in the order registered
+//   (the drawing context puts what has been drawn so far on its surface, the progress of a long
+//   read is shown);
+// - LoopTurns: the loop's own part, which comes last (the forms run the message loop: what was
+//   drawn goes on screen, the window repaints and answers the desktop, input waits), and how
+//   often turns come. While none lives on a thread, an offer there does nothing.
+// A function that may take a turn, and so run the message loop from inside, says so in its name
+// or its caller's.
 
 #include <chrono>
 
 namespace platform::Threading {
 
-// A small step (a line drawn) costs less than reading the clock, which therefore happens only
-// every so many small steps; after a large one (a block of a file read) it happens every time.
-enum class Step { Small, Large };
+enum class Step {
+    Small, // a line drawn: costs less than reading the clock, which is read every so many
+    Large, // a block read, a run of lines, a wait for work: the clock is read every time
+    Wait, // waiting for data that has not come yet: what is ready is shown now
+};
+
+// Takes a turn if one is due. The caller may have the message loop run inside this call.
 void OfferLoopTurn(Step step = Step::Small) noexcept;
 
-// While one lives, offers on this thread run `turn`, at most once per `interval`.
+class TurnWork {
+public:
+    using Work = void (*)(void* context, Step step) noexcept;
+    TurnWork(Work work, void* context) noexcept;
+    ~TurnWork();
+    TurnWork(const TurnWork&) = delete;
+    TurnWork& operator=(const TurnWork&) = delete;
+
+private:
+    friend void OfferLoopTurn(Step) noexcept;
+    Work work;
+    void* context;
+    TurnWork* previous;
+    TurnWork* next = nullptr;
+};
+
 class LoopTurns {
 public:
-    LoopTurns(void (*turn)(), std::chrono::steady_clock::duration interval) noexcept;
+    LoopTurns(void (*runLoop)(), std::chrono::steady_clock::duration interval) noexcept;
     ~LoopTurns();
     LoopTurns(const LoopTurns&) = delete;
     LoopTurns& operator=(const LoopTurns&) = delete;
 
 private:
-    void (*previousTurn)();
+    void (*previousLoop)();
     std::chrono::steady_clock::duration previousInterval;
 };
 

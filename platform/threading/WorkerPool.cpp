@@ -1,10 +1,10 @@
 #include "platform/threading/WorkerPool.h"
 
-#include "platform/threading/LoopTurns.h"
+#include "platform/contracts/Contract.h"
 
 #include <algorithm>
-#include <cassert>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include <sched.h>
@@ -24,14 +24,6 @@ unsigned CoresAvailable()
 // The pool whose job this thread is running, if any.
 thread_local const WorkerPool* runningJobOf = nullptr;
 
-// A moment's rest for a core that polls, which leaves it to the other thread on the core.
-inline void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 } // namespace
 
 WorkerPool& WorkerPool::Shared()
@@ -50,15 +42,16 @@ WorkerPool::~WorkerPool()
     Stop();
 }
 
-WorkerPool::Group::~Group()
+JobGroup::~JobGroup()
 {
-    if (pool) pool->Drop(*this);
+    if (pool) pool->Abandon(*this);
 }
 
 void WorkerPool::CheckCaller() const
 {
-    assert(std::this_thread::get_id() == owner && "a worker pool is called by its owner alone");
-    assert(runningJobOf != this && "a job must not call its pool");
+    SEGDRAW_CONTRACT(
+        std::this_thread::get_id() == owner, "a worker pool is called by its owner alone");
+    SEGDRAW_CONTRACT(runningJobOf != this, "a job must not call its pool");
 }
 
 void WorkerPool::SetWorkers(unsigned count)
@@ -66,8 +59,8 @@ void WorkerPool::SetWorkers(unsigned count)
     CheckCaller();
     {
         const std::lock_guard lock(mutex);
-        assert(first.empty() && computations.empty() && running == 0
-            && "the worker count changes with no job at work");
+        SEGDRAW_CONTRACT(
+            queue.Empty() && running == 0, "the worker count changes with no job at work");
     }
     Stop();
     workerCount = count;
@@ -92,159 +85,118 @@ void WorkerPool::StartWorkers()
     }
 }
 
-void WorkerPool::Submit(Group& group, Job job, Work work)
+void WorkerPool::Submit(JobGroup& group, Job job, Priority priority, Runner runner)
 {
     CheckCaller();
-    assert((!group.pool || group.pool == this) && "a group's jobs go to one pool");
+    SEGDRAW_CONTRACT(!group.pool || group.pool == this, "a group's jobs go to one pool");
     group.pool = this;
     Start();
+    QueuedJob queued { &group, std::move(job), runner };
     if (workerCount > 0) {
-        Queued entry { &group, std::move(job), work != Work::Read };
         try {
-            bool wake;
+            bool wakeOne;
             {
                 const std::lock_guard lock(mutex);
-                // Leaves `entry` whole if it throws.
-                (work == Work::Compute ? computations : first).push_back(std::move(entry));
-                queuedCount.fetch_add(1, std::memory_order_relaxed);
-                ++group.outstanding;
-                wake = sleeping > 0 && !waking;
-                waking = waking || wake;
+                queue.Push(std::move(queued), priority);
+                wake.Queued(queue.Size());
+                group.Added();
+                wakeOne = wake.TakeTurnToWake();
             }
-            if (wake) queued.notify_one();
+            if (wakeOne) wake.Wake();
             return;
         } catch (const std::bad_alloc&) {
-            job = std::move(entry.job); // no room to queue it: it runs here
+            // No room to queue it (Push left it whole): it runs here.
         }
     }
     {
         const std::lock_guard lock(mutex);
-        ++group.outstanding;
+        group.Added();
         ++running;
     }
-    Run(group, job, workerCount);
-    const std::lock_guard lock(mutex);
-    Finished(group);
+    Run(queued, OwnerIndex());
 }
 
-void WorkerPool::Run(Group& group, const Job& job, unsigned thread) noexcept
+void WorkerPool::Run(QueuedJob& queued, unsigned thread) noexcept
 {
     const WorkerPool* const outer = std::exchange(runningJobOf, this);
+    std::exception_ptr error;
     try {
-        job(thread);
+        queued.job(thread);
     } catch (...) {
-        const std::lock_guard lock(mutex);
-        if (!group.error) group.error = std::current_exception();
+        error = std::current_exception();
     }
     runningJobOf = outer;
-}
-
-void WorkerPool::Finished(Group& group) noexcept
-{
-    --group.outstanding;
+    queued.job = nullptr; // what it holds goes outside the lock
+    const std::lock_guard lock(mutex);
+    if (error) queued.group->Failed(std::move(error));
+    queued.group->Ended();
     --running;
-    if ((awaited == &group && group.outstanding == 0)
-        || (awaitingIdle && running == 0 && !HasQueued()))
-        progress.notify_one(); // the owner, the only one that waits on it
+    if ((awaited == queued.group && queued.group->Done())
+        || (awaitingIdle && running == 0 && queue.Empty()))
+        ownerWakes.notify_one();
 }
 
-bool WorkerPool::AwaitGroup(const Group& group, std::unique_lock<std::mutex>& lock,
-    std::optional<std::chrono::steady_clock::duration> timeout)
+bool WorkerPool::AwaitGroup(const JobGroup& group, std::unique_lock<std::mutex>& lock,
+    const std::chrono::steady_clock::duration* timeout)
 {
     awaited = &group;
-    const auto done = [&group] { return group.outstanding == 0; };
+    const auto done = [&group] { return group.Done(); };
     const bool finished
-        = timeout ? progress.wait_for(lock, *timeout, done) : (progress.wait(lock, done), true);
+        = timeout ? ownerWakes.wait_for(lock, *timeout, done) : (ownerWakes.wait(lock, done), true);
     awaited = nullptr;
     return finished;
 }
 
-void WorkerPool::RethrowError(Group& group, std::unique_lock<std::mutex>& lock)
+void WorkerPool::RethrowError(JobGroup& group, std::unique_lock<std::mutex>& lock)
 {
-    if (!group.error) return;
-    const std::exception_ptr error = std::exchange(group.error, nullptr);
+    const std::exception_ptr error = group.TakeError();
+    if (!error) return;
     lock.unlock();
     std::rethrow_exception(error);
 }
 
-WorkerPool::Queued WorkerPool::Dequeue(Queue& queue, Queue::iterator at)
+bool WorkerPool::RunWaitingJob(const JobGroup* group)
 {
-    Queued taken = std::move(*at);
-    queue.erase(at);
-    queuedCount.fetch_sub(1, std::memory_order_relaxed);
-    ++running;
-    return taken;
-}
-
-bool WorkerPool::RunQueuedHere(const Group* group, std::unique_lock<std::mutex>& lock)
-{
-    const auto mine = [group](const Queued& queued) {
-        return queued.computes && (!group || queued.group == group);
-    };
-    Queue* queue = &first;
-    auto next = std::find_if(first.begin(), first.end(), mine);
-    if (next == first.end()) {
-        queue = &computations;
-        next = group ? std::find_if(computations.begin(), computations.end(), mine)
-                     : computations.begin();
-        if (next == computations.end()) return false;
+    CheckCaller();
+    std::optional<QueuedJob> taken;
+    {
+        const std::lock_guard lock(mutex);
+        taken = queue.TakeForCaller(group);
+        if (!taken) return false;
+        wake.Queued(queue.Size());
+        ++running;
     }
-    Queued taken = Dequeue(*queue, next);
-    lock.unlock();
-    Run(*taken.group, taken.job, workerCount);
-    taken.job = nullptr; // what it holds goes outside the lock
-    lock.lock();
-    Finished(*taken.group);
+    Run(*taken, OwnerIndex());
     return true;
 }
 
-void WorkerPool::Wait(Group& group)
+void WorkerPool::Wait(JobGroup& group)
 {
-    CheckCaller();
+    while (RunWaitingJob(&group)) { }
     std::unique_lock lock(mutex);
-    while (RunQueuedHere(&group, lock)) { }
-    AwaitGroup(group, lock);
+    AwaitGroup(group, lock, nullptr);
     RethrowError(group, lock);
 }
 
-bool WorkerPool::WaitFor(Group& group, std::chrono::steady_clock::duration timeout)
+bool WorkerPool::WaitFor(JobGroup& group, std::chrono::steady_clock::duration timeout)
 {
     CheckCaller();
     std::unique_lock lock(mutex);
-    if (!AwaitGroup(group, lock, timeout)) return false;
+    if (!AwaitGroup(group, lock, &timeout)) return false;
     RethrowError(group, lock);
     return true;
 }
 
-void WorkerPool::WaitGivingTurns(Group& group)
+void WorkerPool::Abandon(JobGroup& group) noexcept
 {
-    CheckCaller();
-    for (;;) {
-        {
-            std::unique_lock lock(mutex);
-            if (group.outstanding == 0) {
-                RethrowError(group, lock);
-                return;
-            }
-            if (!RunQueuedHere(&group, lock) && !RunQueuedHere(nullptr, lock))
-                AwaitGroup(group, lock, std::chrono::milliseconds(4));
-        }
-        OfferLoopTurn(Step::Large);
-    }
-}
-
-void WorkerPool::Drop(Group& group) noexcept
-{
+    SEGDRAW_CONTRACT(
+        std::this_thread::get_id() == owner, "a group is abandoned on its pool's owner");
     std::unique_lock lock(mutex);
-    const auto mine = [&group](const Queued& queued) { return queued.group == &group; };
-    for (Queue* queue : { &first, &computations }) {
-        const auto count = std::size_t(std::count_if(queue->begin(), queue->end(), mine));
-        group.outstanding -= count;
-        queuedCount.fetch_sub(count, std::memory_order_relaxed);
-        std::erase_if(*queue, mine);
-    }
-    AwaitGroup(group, lock);
-    group.error = nullptr;
+    for (std::size_t dropped = queue.Drop(group); dropped > 0; --dropped)
+        group.Ended();
+    wake.Queued(queue.Size());
+    AwaitGroup(group, lock, nullptr);
+    group.TakeError(); // no one waits for it any more
 }
 
 void WorkerPool::Stop()
@@ -252,11 +204,11 @@ void WorkerPool::Stop()
     {
         std::unique_lock lock(mutex);
         awaitingIdle = true;
-        progress.wait(lock, [this] { return !HasQueued() && running == 0; });
+        ownerWakes.wait(lock, [this] { return queue.Empty() && running == 0; });
         awaitingIdle = false;
         stopping = true;
     }
-    queued.notify_all();
+    wake.WakeAll();
     for (std::thread& thread : threads)
         thread.join();
     threads.clear();
@@ -265,37 +217,20 @@ void WorkerPool::Stop()
 
 void WorkerPool::Serve(unsigned index)
 {
-    // How long a worker out of work looks for more before it sleeps.
-    constexpr std::chrono::microseconds kLookBeforeSleeping(500);
     std::unique_lock lock(mutex);
     for (;;) {
-        if (!HasQueued() && !stopping) {
-            lock.unlock();
-            const auto until = std::chrono::steady_clock::now() + kLookBeforeSleeping;
-            while (queuedCount.load(std::memory_order_relaxed) == 0
-                && std::chrono::steady_clock::now() < until)
-                Pause();
-            lock.lock();
-            ++sleeping;
-            while (!HasQueued() && !stopping) {
-                queued.wait(lock);
-                waking = false; // up, whether it finds work or another took it first
-            }
-            --sleeping;
-        }
-        Queue& queue = !first.empty() ? first : computations;
-        if (queue.empty()) return; // stopping, with nothing left to do
-        Queued next = Dequeue(queue, queue.begin());
+        wake.Await(lock, [this] { return !queue.Empty() || stopping; });
+        std::optional<QueuedJob> next = queue.TakeForWorker();
+        if (!next) return; // stopping, with nothing left to do
+        wake.Queued(queue.Size());
+        ++running;
         // Work waits still and a worker sleeps: this one wakes it, rather than whoever queued
-        // the work, so that the wakes spread over the workers as they come up.
-        const bool wake = HasQueued() && sleeping > 0 && !waking;
-        waking = waking || wake;
+        // the work.
+        const bool wakeNext = !queue.Empty() && wake.TakeTurnToWake();
         lock.unlock();
-        if (wake) queued.notify_one();
-        Run(*next.group, next.job, index);
-        next.job = nullptr; // what it holds goes outside the lock
+        if (wakeNext) wake.Wake();
+        Run(*next, index);
         lock.lock();
-        Finished(*next.group);
     }
 }
 

@@ -1,32 +1,34 @@
 #pragma once
-// A worker thread for each core besides the caller's, for work that splits into independent
+// A worker thread for each core besides the owner's, for work that splits into independent
 // jobs: batches of lines to rasterise, parts of a file to read, slices of it to decode. One
-// pool serves them all, so that no more threads are busy than there are cores. Jobs that read,
-// and jobs whose results are needed next, start before the other jobs, each in the order given.
-// Each job learns which thread runs it, so that it can use memory of that thread's own: a
-// worker, 0 to Workers() - 1, or the caller's own thread, Workers(), which takes on jobs that
-// compute while it waits. Workers start with the first job, or before it with Start; out of
-// work, a worker looks for more for half a millisecond, then sleeps on a condition variable.
-// Free of Qt.
+// pool serves them all, so that no more threads are busy than there are cores. Free of Qt.
 //
-// The pool's owner, the thread that made it, alone calls it, and jobs never do; debug builds
-// assert both. A job that throws hands its error to whoever waits for its group, whether a
-// worker ran it or the caller: the first error of a group is rethrown by the wait that sees the
-// group done, and the group's other jobs still run.
+// What it has:
+// - Jobs in groups (JobGroup.h), queued in the order JobQueue.h gives; workers that spin a
+//   while, then sleep, and are woken one at a time (WakeChain.h).
+// - Thread indices: a job learns which thread runs it, so that it can use memory of that
+//   thread's own: a worker runs as 0 to Workers() - 1, the owner, which takes on jobs while it
+//   waits (and runs them all when there are no workers), as Workers(). So per-thread memory is
+//   an array of ThreadIndices() entries.
+// - Errors that travel with the work: a job that throws hands its error to whoever waits for
+//   its group, whether a worker ran it or the owner; the first error of a group is rethrown by
+//   the wait that sees the group done, and the group's other jobs still run.
+// - Work done whatever is short: when threads cannot be started (a limit on processes, a small
+//   address space), the pool goes on with those that did, or with none; a job that cannot be
+//   queued runs on the owner's thread.
 //
-// When threads cannot be started (a limit on processes, a small address space), the pool goes
-// on with those that did, or with none; a job that cannot be queued runs on the caller's
-// thread. So the work is always done.
+// Contracts: the pool's owner, the thread that made it, alone calls it, and jobs never do; the
+// worker count changes with no job at work. Nothing else: waits that give the message loop its
+// turns are in WaitGivingTurns.h.
 
-#include <atomic>
+#include "platform/threading/JobGroup.h"
+#include "platform/threading/JobQueue.h"
+#include "platform/threading/WakeChain.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <exception>
-#include <functional>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -43,6 +45,9 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     unsigned Workers() const { return workerCount; }
+    // The thread index the owner runs jobs as, and how many indices there are.
+    unsigned OwnerIndex() const { return workerCount; }
+    unsigned ThreadIndices() const { return workerCount + 1; }
     // Works with this many workers from now on. No job may be queued or running.
     void SetWorkers(unsigned count);
     // Starts the workers now, not with the first job: starting a thread takes a fraction of a
@@ -50,93 +55,49 @@ public:
     // spare before its first work spends it here.
     void Start();
 
-    using Job = std::function<void(unsigned thread)>;
-
-    // What a job does. It computes, and ends in a time its work sets: after the jobs queued
-    // before it (Compute), or ahead of the jobs that merely compute, since its result is needed
-    // next (ComputeFirst); either may run on a caller that waits. Or it reads, and may wait on
-    // the storage (a slow disk, a network file system): ahead of the jobs that merely compute,
-    // and never on a caller that waits, whose waits must stay short.
-    enum class Work { Compute, ComputeFirst, Read };
-
-    // Jobs whose end a caller waits for together. However the scope that holds a group ends,
-    // its end drops the group's jobs that have not started and waits for those running, which
-    // may use what the scope holds.
-    class Group {
-    public:
-        Group() = default;
-        ~Group();
-        Group(const Group&) = delete;
-        Group& operator=(const Group&) = delete;
-
-    private:
-        friend class WorkerPool;
-        WorkerPool* pool = nullptr; // the pool of its jobs, from the first
-        std::size_t outstanding = 0; // queued or running
-        std::exception_ptr error;
-    };
-
-    // Queues the job and returns at once. With no workers the job runs here, on the caller's
+    // Queues the job and returns at once. With no workers the job runs here, on the owner's
     // thread.
-    void Submit(Group& group, Job job, Work work = Work::Compute);
-    // Until every job of the group has run. The group's jobs that compute and that no worker has
-    // started yet run here meanwhile, so that the wait lasts no longer than the jobs already
-    // running: for groups of jobs that compute.
-    void Wait(Group& group);
+    void Submit(JobGroup& group, Job job, Priority priority = Priority::InTurn,
+        Runner runner = Runner::AnyThread);
+    // Until every job of the group has run. The group's jobs that a caller may run and that no
+    // worker has started yet run here meanwhile, so that the wait lasts no longer than the jobs
+    // already running.
+    void Wait(JobGroup& group);
     // Until every job of the group has run, or for at most `timeout`; whether they have all run.
     // Starts no job here.
-    bool WaitFor(Group& group, std::chrono::steady_clock::duration timeout);
-    // Until every job of the group has run, for waits that may last, such as for reading a file.
-    // Meanwhile jobs that compute, of this group first and then of any, run here one at a time,
-    // and between them, and every few milliseconds while there is none, the message loop is
-    // offered a turn.
-    void WaitGivingTurns(Group& group);
+    bool WaitFor(JobGroup& group, std::chrono::steady_clock::duration timeout);
+    // Runs one job that a waiting caller may run and no worker has started, here: the group's,
+    // or any group's if `group` is null; whether there was one.
+    bool RunWaitingJob(const JobGroup* group);
+    // Drops the group's jobs that no worker has started and waits for those running; its error,
+    // if any, is forgotten. A group's end does this; so may the end of what its jobs use.
+    void Abandon(JobGroup& group) noexcept;
 
 private:
-    struct Queued {
-        Group* group;
-        Job job;
-        bool computes; // a caller that waits may run it
-    };
-    using Queue = std::deque<Queued>;
+    friend class JobGroup;
 
     void StartWorkers();
     void Serve(unsigned index);
-    // Runs a job on this thread as `thread`, handing its error to its group.
-    void Run(Group& group, const Job& job, unsigned thread) noexcept;
-    // Takes a job that computes off the queue and runs it here: the group's, or if `group` is
-    // null any group's; whether there was one. With the lock held, which it lets go meanwhile.
-    bool RunQueuedHere(const Group* group, std::unique_lock<std::mutex>& lock);
-    void Finished(Group& group) noexcept; // with the lock held
+    // Runs a job on this thread as `thread`, handing its error to its group, then counts it
+    // ended; without the lock.
+    void Run(QueuedJob& queued, unsigned thread) noexcept;
     // Until the group is done, or `timeout` (if any) has passed; with the lock held.
-    bool AwaitGroup(const Group& group, std::unique_lock<std::mutex>& lock,
-        std::optional<std::chrono::steady_clock::duration> timeout = std::nullopt);
-    bool HasQueued() const { return !first.empty() || !computations.empty(); }
-    Queued Dequeue(Queue& queue, Queue::iterator at); // with the lock held
-    void RethrowError(Group& group, std::unique_lock<std::mutex>& lock);
-    void Drop(Group& group) noexcept;
+    bool AwaitGroup(const JobGroup& group, std::unique_lock<std::mutex>& lock,
+        const std::chrono::steady_clock::duration* timeout);
+    void RethrowError(JobGroup& group, std::unique_lock<std::mutex>& lock);
     void Stop();
     void CheckCaller() const;
 
     unsigned workerCount;
     const std::thread::id owner = std::this_thread::get_id();
-    // Waking a thread that sleeps costs its waker tens of microseconds (an interrupt to another
-    // core, dearer still on a virtual machine), as much as a small job. So the pool wakes a
-    // worker only when one sleeps and none is being woken already, each woken worker wakes the
-    // next while work waits, a worker out of work looks for more a while before it sleeps, and
-    // the owner is woken only when what it waits for is done.
     std::mutex mutex;
-    std::condition_variable queued; // a job is queued, or the workers are to stop
-    std::condition_variable progress; // what the owner waits for is done
-    Queue first; // reads, and the computations needed next, before the rest
-    Queue computations;
-    // The jobs in both queues, for a worker that looks without the lock.
-    std::atomic<std::size_t> queuedCount = 0;
+    JobQueue queue;
+    WakeChain wake;
+    // The owner waits on this, alone: for the group it names, or for every job to end.
+    std::condition_variable ownerWakes;
+    const JobGroup* awaited = nullptr;
+    bool awaitingIdle = false;
     std::size_t running = 0; // jobs started and not yet ended, on any thread
-    std::size_t sleeping = 0; // workers asleep on `queued`
-    bool waking = false; // a worker has been woken and is not up yet
-    const Group* awaited = nullptr; // the group the owner waits for
-    bool awaitingIdle = false; // the owner waits for every job to end
     bool stopping = false;
     std::vector<std::thread> threads; // touched by the owner's thread alone
 };

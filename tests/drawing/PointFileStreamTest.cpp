@@ -1,7 +1,6 @@
 // The point file's reading rules, as a table of file contents and the reads they give.
 #include "drawing/PointFileStream.h"
 #include "tests/support/PointFileModel.h"
-#include "tests/support/WorkerCount.h"
 #include "tests/support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 namespace {
 
 using drawing::PointFileStream;
+using platform::Threading::WorkerPool;
 using Reads = std::vector<std::optional<std::int32_t>>;
 constexpr auto Fails = std::nullopt;
 
@@ -124,8 +124,8 @@ TEST_P(ReadingRules, GiveTheseReads)
     const Case c = Cases(FirstBlockEdge(buffering))[index];
     const testing_support::WorkingDirectory folder;
     folder.WritePointFile(c.bytes);
-    const testing_support::WorkerCount workers(buffering.workers);
-    PointFileStream stream("body.txt", buffering.sizes);
+    WorkerPool workers(buffering.workers);
+    PointFileStream stream("body.txt", buffering.sizes, workers);
     for (std::size_t i = 0; i < c.reads.size(); ++i) {
         std::int32_t target = kUntouched;
         stream >> target;
@@ -193,7 +193,7 @@ TEST(PointFileStream, TakesRecordsAsFourReadsEachWould)
     std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1);
     std::uniform_int_distribution<int> percent(0, 99);
     const PointFileStream::Sizes sizes[] = { {}, { 4096, 64 }, { 61, 7 }, { 5, 3 } };
-    const testing_support::WorkerCount workers(3);
+    WorkerPool workers(3);
     for (int file = 0; file < 60; ++file) {
         std::string bytes;
         const int length = 1 + file * 40;
@@ -206,7 +206,7 @@ TEST(PointFileStream, TakesRecordsAsFourReadsEachWould)
         folder.WritePointFile(bytes);
         for (const PointFileStream::Sizes& size : sizes) {
             testing_support::PointFileModel model(bytes);
-            PointFileStream stream("body.txt", size);
+            PointFileStream stream("body.txt", size, workers);
             for (std::size_t read = 0; !stream.Failed(); ++read) {
                 std::int32_t value = kUntouched;
                 if (percent(random) < 70) {
@@ -237,8 +237,8 @@ TEST(PointFileStream, ReadsARegularFileAtOffsetsOnEveryCore)
     for (int i = 0; i < 100000; ++i)
         records += "1 2 3 4\n";
     folder.WritePointFile(records);
-    const testing_support::WorkerCount workers(3);
-    PointFileStream stream("body.txt", { 256 << 10, 4 << 10 }); // four parts a block
+    WorkerPool workers(3);
+    PointFileStream stream("body.txt", { 256 << 10, 4 << 10 }, workers); // four parts a block
     std::int32_t value = 0;
     for (int i = 0; i < 200000; ++i)
         stream >> value;
@@ -256,9 +256,9 @@ TEST(PointFileStream, EndsAfterTheSlicesBeingDecoded)
     while (file.size() < 1'600'000)
         file += " 100 200 300 400";
     folder.WritePointFile(file);
-    const testing_support::WorkerCount workers(4);
+    WorkerPool workers(4);
     for (int press = 0; press < 20; ++press) {
-        PointFileStream stream("body.txt", { 1 << 20, 4 << 10 });
+        PointFileStream stream("body.txt", { 1 << 20, 4 << 10 }, workers);
         std::int32_t value = 0;
         for (int i = 0; i < 9; ++i)
             stream >> value;

@@ -1,11 +1,12 @@
-// The progress that long work reports, as the desktop is shown it: nothing without reports or
-// outside a handler's reports, nothing in the first half second, then shares that rise, no two
+// The progress that long work reports, as the desktop is shown it: nothing without a total, a
+// display or the loop's turns, nothing in the first half second, then shares that rise, no two
 // closer than a tenth of a second, and a hiding at the end of what was shown, on every path.
 #include "platform/desktop/Progress.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -13,8 +14,11 @@
 namespace {
 
 using platform::Desktop::ProgressDisplay;
-using platform::Desktop::ProgressReports;
-using platform::Desktop::ReportProgress;
+using platform::Desktop::ProgressDisplayInUse;
+using platform::Desktop::ProgressReport;
+using platform::Threading::LoopTurns;
+using platform::Threading::OfferLoopTurn;
+using platform::Threading::Step;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -31,26 +35,33 @@ public:
     std::vector<Update> updates;
 };
 
-// Reports `total` steps of work, one every `step`, offering a turn after each.
-void Work(int steps, Clock::duration step, std::uint64_t total)
+void NoLoop() { }
+
+// `steps` steps of work out of `total`, one every `step`, reported and followed by an offer of
+// a turn; with the loop's turns, or without.
+void Work(
+    ProgressReport& report, int steps, Clock::duration step, std::uint64_t total, bool turns = true)
 {
+    std::optional<LoopTurns> loop;
+    if (turns) loop.emplace(NoLoop, 0ms);
     for (int i = 1; i <= steps; ++i) {
         std::this_thread::sleep_for(step);
-        ReportProgress(std::uint64_t(i), total);
-        ProgressReports::ShowIfDue();
+        report.Report(std::uint64_t(i), total);
+        OfferLoopTurn(Step::Large);
     }
 }
 
 TEST(Progress, ShowsRisingSharesAfterHalfASecondAndHidesAtTheEnd)
 {
     RecordedDisplay display;
+    const ProgressDisplayInUse inUse(display);
     const Clock::time_point start = Clock::now();
     {
-        const ProgressReports reports(display);
-        Work(150, 10ms, 150);
+        ProgressReport report;
+        Work(report, 150, 10ms, 150);
     }
     ASSERT_GE(display.updates.size(), 2u);
-    EXPECT_GE(display.updates.front().when - start, ProgressReports::kFirstAfter);
+    EXPECT_GE(display.updates.front().when - start, ProgressReport::kFirstAfter);
     for (std::size_t i = 1; i + 1 < display.updates.size(); ++i) {
         EXPECT_TRUE(display.updates[i].visible);
         EXPECT_GE(display.updates[i].share, display.updates[i - 1].share) << "update " << i;
@@ -63,32 +74,36 @@ TEST(Progress, ShowsRisingSharesAfterHalfASecondAndHidesAtTheEnd)
 TEST(Progress, AShortPieceOfWorkShowsNothing)
 {
     RecordedDisplay display;
+    const ProgressDisplayInUse inUse(display);
     const Clock::time_point start = Clock::now();
     {
-        const ProgressReports reports(display);
-        Work(5, 1ms, 5);
+        ProgressReport report;
+        Work(report, 5, 1ms, 5);
     }
     // However slowly the machine ran the work, nothing came in its first half second.
     for (const Update& update : display.updates)
-        EXPECT_GE(update.when - start, ProgressReports::kFirstAfter);
-    if (Clock::now() - start < ProgressReports::kFirstAfter) {
+        EXPECT_GE(update.when - start, ProgressReport::kFirstAfter);
+    if (Clock::now() - start < ProgressReport::kFirstAfter) {
         EXPECT_TRUE(display.updates.empty());
     }
 }
 
-TEST(Progress, NothingIsShownWithoutATotalOrOutsideReports)
+TEST(Progress, NothingIsShownWithoutATotalADisplayOrTurns)
 {
     RecordedDisplay display;
     {
-        const ProgressReports reports(display);
-        Work(70, 10ms, 0); // the size of a pipe is not known
+        ProgressReport report; // no display in use when the work began
+        const ProgressDisplayInUse inUse(display);
+        Work(report, 70, 10ms, 70);
     }
-    Work(70, 10ms, 70); // no handler runs
+    const ProgressDisplayInUse inUse(display);
     {
-        const ProgressReports reports(display);
-        std::this_thread::sleep_for(ProgressReports::kFirstAfter);
-        std::thread([] { ReportProgress(1, 2); }).join(); // another thread's report
-        ProgressReports::ShowIfDue();
+        ProgressReport report;
+        Work(report, 70, 10ms, 0); // the size of a pipe is not known
+    }
+    {
+        ProgressReport report;
+        Work(report, 70, 10ms, 70, /*turns*/ false); // no handler runs
     }
     EXPECT_TRUE(display.updates.empty());
 }
@@ -96,9 +111,10 @@ TEST(Progress, NothingIsShownWithoutATotalOrOutsideReports)
 TEST(Progress, WorkThatEndsInAnErrorHidesItsProgressToo)
 {
     RecordedDisplay display;
+    const ProgressDisplayInUse inUse(display);
     try {
-        const ProgressReports reports(display);
-        Work(70, 10ms, 100);
+        ProgressReport report;
+        Work(report, 70, 10ms, 100);
         throw std::runtime_error("division by zero");
     } catch (const std::runtime_error&) {
     }

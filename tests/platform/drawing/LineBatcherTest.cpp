@@ -1,16 +1,17 @@
 // Lines drawn on every core against the same lines drawn one at a time: the same pixels, on
 // every target, in every colour, whatever the order of the calls around them.
-#include "platform/drawing/LinePool.h"
+#include "platform/drawing/LineBatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
 
-using platform::Drawing::LinePool;
+using platform::Drawing::LineBatcher;
 using platform::Drawing::LineTarget;
 using platform::Drawing::PixelBuffer;
 using platform::Drawing::PixelRect;
@@ -59,14 +60,14 @@ std::vector<Call> RandomCalls(unsigned seed, int count)
     return calls;
 }
 
-TEST(LinePool, EveryCoreDrawsWhatOneCoreDraws)
+TEST(LineBatcher, EveryCoreDrawsWhatOneCoreDraws)
 {
     for (unsigned workers : { 1u, 3u, 8u }) {
         const std::vector<Call> calls = RandomCalls(workers, 20000);
         Surface oneCore[] = { { 656, 416 }, { 90, 700 } };
         Surface everyCore[] = { { 656, 416 }, { 90, 700 } };
         WorkerPool threads(workers);
-        LinePool pool(threads);
+        LineBatcher pool(threads);
         for (const Call& call : calls) {
             RasterLine(
                 oneCore[call.surface].Pixels(), call.argb, call.x1, call.y1, call.x2, call.y2);
@@ -90,11 +91,11 @@ TEST(LinePool, EveryCoreDrawsWhatOneCoreDraws)
     }
 }
 
-TEST(LinePool, ATargetTooLargeForAMaskPerWorkerIsDrawnOnTheCallersThread)
+TEST(LineBatcher, ATargetTooLargeForAMaskPerWorkerIsDrawnOnTheCallersThread)
 {
     Surface large(4000, 3000), expected(4000, 3000);
     WorkerPool threads(8);
-    LinePool pool(threads);
+    LineBatcher pool(threads);
     for (const Call& call : RandomCalls(7, 3000)) {
         pool.Draw(large, 0xffff0000, call.x1, call.y1, call.x2, call.y2);
         RasterLine(expected.Pixels(), 0xffff0000, call.x1, call.y1, call.x2, call.y2);
@@ -104,12 +105,12 @@ TEST(LinePool, ATargetTooLargeForAMaskPerWorkerIsDrawnOnTheCallersThread)
 }
 
 // The workers' count changes while the pool holds a target: the masks are made anew for them.
-TEST(LinePool, FollowsTheWorkersCountChangedUnderIt)
+TEST(LineBatcher, FollowsTheWorkersCountChangedUnderIt)
 {
     const std::vector<Call> calls = RandomCalls(11, 30000);
     Surface drawn(656, 416), expected(656, 416);
     WorkerPool threads(2);
-    LinePool pool(threads);
+    LineBatcher pool(threads);
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (i == 100) threads.SetWorkers(8); // the lines so far wait in the batch being filled
         pool.Draw(drawn, 0xffff0000, calls[i].x1, calls[i].y1, calls[i].x2, calls[i].y2);
@@ -120,18 +121,67 @@ TEST(LinePool, FollowsTheWorkersCountChangedUnderIt)
     EXPECT_EQ(drawn.pixels, expected.pixels);
 }
 
-TEST(LinePool, ReleaseFlushesTheLinesOfThatTargetOnly)
+TEST(LineBatcher, ReleaseFlushesTheLinesOfThatTargetOnly)
 {
     Surface first(64, 64), second(64, 64);
     WorkerPool threads(2);
-    LinePool pool(threads);
+    LineBatcher pool(threads);
     for (int i = 0; i < 5000; ++i)
         pool.Draw(first, 0xffff0000, 0, i % 64, 63, 63 - i % 64);
-    pool.Release(second); // not the pool's target: nothing happens
+    second.ReleaseLines(); // not the batcher's target: nothing happens
     EXPECT_TRUE(first.reported.IsEmpty());
-    pool.Release(first);
+    first.ReleaseLines();
     EXPECT_FALSE(first.reported.IsEmpty());
     EXPECT_EQ(first.pixels[0], 0xffff0000);
+}
+
+// Lines that wait in a batch not yet full reach the target in a turn: at once when the work
+// waits for data, else once they have waited a turn; a full-speed run leaves them to the batch.
+TEST(LineBatcher, PresentShowsABatchNotYetFullWhenTheWorkWaitsOrAfterATurn)
+{
+    using platform::Threading::Step;
+    WorkerPool threads(2);
+    LineBatcher batcher(threads);
+    Surface waiting(64, 64), aging(64, 64);
+
+    batcher.Draw(waiting, 0xffff0000, 0, 0, 63, 0);
+    batcher.Present(Step::Large);
+    EXPECT_EQ(waiting.pixels[0], 0u) << "a line just queued waits for its batch";
+    batcher.Present(Step::Wait);
+    EXPECT_EQ(waiting.pixels[0], 0xffff0000) << "shown while the work waits";
+    EXPECT_FALSE(waiting.reported.IsEmpty());
+
+    batcher.Draw(aging, 0xffff0000, 0, 5, 63, 5);
+    batcher.Present(Step::Small);
+    EXPECT_EQ(aging.pixels[5 * 64], 0u);
+    batcher.Present(Step::Small);
+    EXPECT_EQ(aging.pixels[5 * 64], 0xffff0000) << "shown once it has waited a turn";
+    batcher.Flush();
+}
+
+TEST(LineBatcherDeathTest, IsUsedByItsOwnThreadAloneAndRunsHoldFourValuesALine)
+{
+#ifndef SEGDRAW_CHECK_CONTRACTS
+    GTEST_SKIP() << "a build without contract checks";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            WorkerPool threads(1);
+            LineBatcher batcher(threads);
+            Surface surface(8, 8);
+            std::thread([&] { batcher.Draw(surface, 0xffff0000, 0, 0, 7, 7); }).join();
+        },
+        "used by the thread that made it alone");
+    EXPECT_DEATH(
+        {
+            WorkerPool threads(1);
+            LineBatcher batcher(threads);
+            Surface surface(8, 8);
+            const std::vector<std::int32_t> values(6, 1);
+            batcher.DrawRun(surface, 0xffff0000, values);
+        },
+        "four values a line");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -117,3 +118,32 @@ TEST_F(Turns, ATurnsOwnOffersTakeNoTurn)
 }
 
 } // namespace
+
+// What a turn does is registered by the parts that need it: each, while it lives, runs in every
+// turn on its thread, in the order registered, before the loop's own part, and learns why the
+// turn was offered.
+TEST_F(Turns, RunTheWorkRegisteredWhileItLivesInOrderThenTheLoop)
+{
+    struct Record {
+        std::vector<std::string> done;
+        std::vector<Step> steps;
+    };
+    static Record record;
+    record = {};
+    const auto note = [](void* name, Step step) noexcept {
+        record.done.emplace_back(static_cast<const char*>(name));
+        record.steps.push_back(step);
+    };
+    static const auto loop = [] { record.done.emplace_back("loop"); };
+    char first[] = "first", second[] = "second";
+    const LoopTurns turnsOfTheLoop(loop, 0ms);
+    const platform::Threading::TurnWork one(note, first);
+    {
+        const platform::Threading::TurnWork two(note, second);
+        OfferLoopTurn(Step::Wait);
+    }
+    OfferLoopTurn(Step::Large);
+    const std::vector<std::string> expected { "first", "second", "loop", "first", "loop" };
+    EXPECT_EQ(record.done, expected);
+    EXPECT_EQ(record.steps, (std::vector<Step> { Step::Wait, Step::Wait, Step::Large }));
+}

@@ -44,6 +44,8 @@ void operator delete(void* memory, std::size_t) noexcept
 
 namespace {
 
+using platform::Threading::Job;
+using platform::Threading::JobGroup;
 using platform::Threading::WorkerPool;
 using namespace std::chrono_literals;
 
@@ -73,7 +75,7 @@ private:
 TEST(WorkerPool, JobsStartInTheOrderGiven)
 {
     WorkerPool pool(1);
-    WorkerPool::Group group;
+    JobGroup group;
     std::vector<int> started;
     for (int i = 0; i < 100; ++i)
         pool.Submit(group, [&started, i](unsigned) { started.push_back(i); });
@@ -102,7 +104,7 @@ TEST(WorkerPool, StartBringsItsWorkersUpBeforeAnyJob)
     const std::size_t started = ThreadsOfThisProcess();
     EXPECT_GE(started, before + 3);
     pool.Start();
-    WorkerPool::Group group;
+    JobGroup group;
     pool.Submit(group, [](unsigned) {});
     pool.Wait(group);
     EXPECT_EQ(ThreadsOfThisProcess(), started) << "started once";
@@ -112,7 +114,7 @@ TEST(WorkerPool, AGroupIsWaitedForAloneAndAWaitCanBeTimed)
 {
     WorkerPool pool(2);
     Gate gate;
-    WorkerPool::Group held, quick;
+    JobGroup held, quick;
     std::atomic<int> done = 0;
     pool.Submit(held, [&](unsigned) { gate.Pass(); });
     for (int i = 0; i < 10; ++i)
@@ -127,7 +129,7 @@ TEST(WorkerPool, AGroupIsWaitedForAloneAndAWaitCanBeTimed)
 TEST(WorkerPool, WithNoWorkersAJobRunsAtOnceOnTheCallersThread)
 {
     WorkerPool pool(0);
-    WorkerPool::Group group;
+    JobGroup group;
     std::thread::id ranOn;
     unsigned index = 99;
     pool.Submit(group, [&](unsigned thread) {
@@ -143,7 +145,7 @@ TEST(WorkerPool, AJobsErrorGoesToTheWaitWithWorkersOrWithout)
 {
     for (unsigned workers : { 0u, 3u }) {
         WorkerPool pool(workers);
-        WorkerPool::Group group;
+        JobGroup group;
         std::atomic<int> ran = 0;
         for (int i = 0; i < 20; ++i) {
             pool.Submit(group, [&ran, i](unsigned) {
@@ -168,7 +170,7 @@ TEST(WorkerPool, SetWorkersChangesTheThreadsJobsRunOn)
     for (unsigned count : { 4u, 1u, 0u, 3u }) {
         pool.SetWorkers(count);
         EXPECT_EQ(pool.Workers(), count);
-        WorkerPool::Group group;
+        JobGroup group;
         std::mutex mutex;
         std::vector<unsigned> threads;
         for (int i = 0; i < 200; ++i) {
@@ -188,7 +190,7 @@ TEST(WorkerPool, SetWorkersChangesTheThreadsJobsRunOn)
 TEST(WorkerPool, TheCallerRunsItsGroupsWaitingJobsWhileItWaits)
 {
     WorkerPool pool(1);
-    WorkerPool::Group group;
+    JobGroup group;
     Gate workerStarted, secondRan;
     bool held = false;
     unsigned secondThread = 99;
@@ -212,7 +214,7 @@ TEST(WorkerPool, AGroupsEndDropsItsWaitingJobsAndWaitsForItsRunningOnes)
     std::atomic<bool> firstStarted = false, firstEnded = false, secondRan = false;
     Gate running;
     {
-        WorkerPool::Group group;
+        JobGroup group;
         pool.Submit(group, [&](unsigned) {
             firstStarted = true;
             running.Open();
@@ -233,13 +235,13 @@ TEST(WorkerPool, AGroupsEndDropsItsWaitingJobsAndWaitsForItsRunningOnes)
 TEST(WorkerPool, AJobThatCannotBeQueuedRunsHere)
 {
     WorkerPool pool(1);
-    WorkerPool::Group group;
+    JobGroup group;
     Gate gate;
     pool.Submit(group, [&](unsigned) { gate.Pass(); }); // keeps the rest queued
     std::atomic<int> ran = 0, ranHere = 0;
     const std::thread::id caller = std::this_thread::get_id();
     for (int i = 0; i < 64; ++i) {
-        WorkerPool::Job job = [&](unsigned) {
+        Job job = [&](unsigned) {
             ++ran;
             ranHere += std::this_thread::get_id() == caller;
         };
@@ -263,7 +265,7 @@ void RunWithRoomForThreads(std::size_t room)
     const rlimit limit { pages * std::size_t(sysconf(_SC_PAGESIZE)) + room, RLIM_INFINITY };
     if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
     WorkerPool pool(8);
-    WorkerPool::Group group;
+    JobGroup group;
     std::atomic<int> ran = 0;
     for (int i = 0; i < 1000; ++i)
         pool.Submit(group, [&](unsigned) { ++ran; });
@@ -278,34 +280,35 @@ TEST(WorkerPoolDeathTest, WorkWithTheThreadsThatCouldStartOrNone)
     EXPECT_EXIT(RunWithRoomForThreads(20 << 20), testing::ExitedWithCode(0), "") << "some";
 }
 
-#ifndef NDEBUG
 TEST(WorkerPoolDeathTest, OnlyItsOwnerCallsItAndNoJobDoes)
 {
+#ifndef SEGDRAW_CHECK_CONTRACTS
+    GTEST_SKIP() << "a build without contract checks";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             WorkerPool pool(1);
-            WorkerPool::Group group;
+            JobGroup group;
             std::thread([&] { pool.Submit(group, [](unsigned) {}); }).join();
         },
         "called by its owner alone");
     EXPECT_DEATH(
         {
             WorkerPool pool(0);
-            WorkerPool::Group group;
+            JobGroup group;
             pool.Submit(group, [&](unsigned) { pool.Submit(group, [](unsigned) {}); });
         },
         "must not call its pool");
     EXPECT_DEATH(
         {
             WorkerPool pool(1);
-            WorkerPool::Group group;
+            JobGroup group;
             Gate gate;
             pool.Submit(group, [&](unsigned) { gate.Pass(); });
             pool.SetWorkers(2);
         },
         "with no job at work");
 }
-#endif
 
 } // namespace

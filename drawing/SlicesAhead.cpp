@@ -1,0 +1,124 @@
+#include "drawing/SlicesAhead.h"
+
+#include "drawing/Token.h"
+
+#include "platform/threading/WaitGivingTurns.h"
+
+#include <algorithm>
+#include <new>
+
+namespace drawing {
+
+namespace {
+
+struct Decoding {
+    const char* stop;
+    std::size_t count;
+};
+
+// Decodes [begin, end), which begins where a read begins and ends just after a whitespace
+// byte, by the reading rules, until the first read that would fail; returns where that read
+// begins, or end, and how many values it stored. Memory up to a block's padding past `end` may
+// be loaded, never used. A token takes two bytes at least, its own and the one after it, so
+// `values` needs room for half the slice, rounded up.
+Decoding DecodeSlice(const char* begin, const char* end, std::int32_t* values)
+{
+    std::size_t count = 0;
+    const char* p = begin;
+    for (;;) {
+        while (end - p >= 8 && Load8(p) == kOnes * ' ') // long runs of spaces, eight at a time
+            p += 8;
+        while (p < end && IsWhitespace(*p))
+            ++p;
+        if (p == end) return { end, count };
+        const Token token = TakeToken(p, end, /*more*/ false);
+        if (token.kind != Token::Kind::Value) return { p, count };
+        values[count++] = token.value;
+        p = token.next;
+        // A sign here begins the next read; any other byte but whitespace makes it fail.
+        if (!IsWhitespace(*p) && *p != '+' && *p != '-') return { p, count };
+    }
+}
+
+} // namespace
+
+SlicesAhead::SlicesAhead(
+    std::size_t largestBlock, std::size_t sliceSize, platform::Threading::WorkerPool& workers)
+    : workers(workers)
+    , largestBlock(std::max<std::size_t>(largestBlock, 1))
+    , sliceSize(std::max<std::size_t>(sliceSize, 1))
+{
+}
+
+SlicesAhead::~SlicesAhead()
+{
+    Abandon();
+}
+
+void SlicesAhead::Abandon() noexcept
+{
+    for (std::size_t i = taken; i < count; ++i)
+        workers.Abandon(jobs[i]);
+    count = taken = 0;
+}
+
+bool SlicesAhead::Start(const char* begin, const char* end)
+{
+    const auto length = std::size_t(end - begin);
+    const std::size_t sliceCount = (length + sliceSize - 1) / sliceSize;
+    try {
+        if (slices.size() < sliceCount) slices.resize(sliceCount);
+        if (!values) { // the most a block's slices can need: see DecodeSlice
+            const std::size_t most = largestBlock / sliceSize + 2;
+            jobs = std::make_unique<platform::Threading::JobGroup[]>(most);
+            values.reset(new std::int32_t[largestBlock / 2 + most]);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::int32_t* room = values.get();
+    const char* from = begin;
+    for (std::size_t i = 0; i < sliceCount; ++i) {
+        const char* cut = i + 1 == sliceCount
+            ? end
+            : std::max<const char*>(from, begin + length * (i + 1) / sliceCount);
+        while (cut > from && cut < end && !IsWhitespace(cut[-1]))
+            ++cut;
+        slices[i].begin = from;
+        slices[i].end = cut;
+        slices[i].values = room;
+        room += (std::size_t(cut - from) + 1) / 2;
+        from = cut;
+    }
+    // Each is counted as it is submitted, so that whatever happens meanwhile waits for it.
+    taken = count = 0;
+    for (std::size_t i = 0; i < sliceCount; ++i) {
+        Slice* const slice = &slices[i];
+        workers.Submit(
+            jobs[i],
+            [slice](unsigned) {
+                const Decoding decoded = DecodeSlice(slice->begin, slice->end, slice->values);
+                slice->stop = decoded.stop;
+                slice->count = decoded.count;
+            },
+            platform::Threading::Priority::Next);
+        count = i + 1;
+    }
+    return true;
+}
+
+SlicesAhead::Decoded SlicesAhead::TakeGivingTurns()
+{
+    platform::Threading::WaitGivingTurns(workers, jobs[taken]);
+    const Slice& slice = slices[taken++];
+    return { { slice.values, slice.count }, slice.stop };
+}
+
+void SlicesAhead::FinishGivingTurns()
+{
+    for (std::size_t i = taken; i < count; ++i)
+        platform::Threading::WaitGivingTurns(workers, jobs[i]);
+    count = taken = 0;
+}
+
+} // namespace drawing

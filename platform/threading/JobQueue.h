@@ -1,0 +1,57 @@
+#pragma once
+// The order in which a worker pool's jobs start, and which of them a caller that waits may take
+// on: a queue and nothing else, with no thread and no lock of its own (the pool locks it).
+// - Jobs needed next (Priority::Next) start before the others (Priority::InTurn); each kind in
+//   the order queued.
+// - A worker takes the first job there is. A caller that waits for a group takes only jobs that
+//   a caller may run (not those that may block on storage), its group's first: of the jobs
+//   needed next, then of the others; a caller with no group in mind takes any it may run.
+// Free of Qt.
+
+#include "platform/threading/JobGroup.h"
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace platform::Threading {
+
+// Which thread runs a job: a worker, 0 to Workers() - 1, or the pool's owner, Workers().
+using Job = std::function<void(unsigned thread)>;
+
+enum class Priority {
+    InTurn, // after the jobs queued before it
+    Next, // its result is needed next: ahead of the jobs queued in turn
+};
+
+enum class Runner {
+    AnyThread, // computes, and ends in a time its work sets: a caller that waits may run it
+    WorkersOnly, // may wait on storage (a slow disk, a network file system): never on a caller
+};
+
+struct QueuedJob {
+    JobGroup* group;
+    Job job;
+    Runner runner;
+};
+
+class JobQueue {
+public:
+    // Leaves `queued` whole if it throws (no memory).
+    void Push(QueuedJob&& queued, Priority priority);
+    std::optional<QueuedJob> TakeForWorker();
+    // A job the waiting caller may run: the group's if there is one, or any if `group` is null.
+    std::optional<QueuedJob> TakeForCaller(const JobGroup* group);
+    // Removes the group's jobs; how many there were.
+    std::size_t Drop(const JobGroup& group);
+
+    bool Empty() const { return next.empty() && inTurn.empty(); }
+    std::size_t Size() const { return next.size() + inTurn.size(); }
+
+private:
+    std::deque<QueuedJob> next;
+    std::deque<QueuedJob> inTurn;
+};
+
+} // namespace platform::Threading
