@@ -16,7 +16,7 @@ struct PixelRect {
     int bottom = 0;
 
     bool IsEmpty() const { return right <= left || bottom <= top; }
-    // Inline: the line pool takes one for every line it draws.
+    // Inline: the line batcher takes one for every line it draws.
     PixelRect United(PixelRect other) const
     {
         if (IsEmpty()) return other;
