@@ -30,10 +30,11 @@ public:
     void Put(long long value, char after)
     {
         if (used + 24 > buffer.size()) Flush();
-        used = std::size_t(
-            std::to_chars(buffer.data() + used, buffer.data() + buffer.size(), value).ptr
-            - buffer.data());
-        buffer[used++] = after;
+        // The last byte is kept for `after`, so that no number can end at the buffer's end.
+        char* const end
+            = std::to_chars(buffer.data() + used, buffer.data() + buffer.size() - 1, value).ptr;
+        *end = after;
+        used = std::size_t(end + 1 - buffer.data());
     }
 
     void PutSpaces(long long count)
