@@ -12,9 +12,9 @@
 
 namespace {
 
-using platform::Drawing::PixelRect;
 using models::Canvas;
 using models::Line;
+using platform::Drawing::PixelRect;
 
 void ExpectMatchesModel(Canvas& canvas, Line line)
 {
