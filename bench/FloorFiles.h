@@ -1,6 +1,6 @@
 #pragma once
 // What the two floor programs share: the point file mapped whole, which bytes separate its
-// numbers, the cores they may run on, and the picture written as a PPM of red on black.
+// numbers, and the picture written as a PPM of red on black.
 
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,15 +17,6 @@
 inline bool IsSpace(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The cores this process may run on, as taskset sets them.
-inline unsigned CoresAvailable()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return unsigned(CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1);
 }
 
 // The whole file, read ahead into memory; nothing if it cannot be opened. Left mapped until the

@@ -7,6 +7,7 @@
 //   ReadInAreaOneCore: the same with no workers: the reader on one core
 //   ReadInAreaInRuns: the reader over the in-area file taken as a press takes it, whole records
 //                    in runs where they were decoded ahead, a value at a time elsewhere
+#include "bench/PointFiles.h"
 #include "drawing/LoadAndDraw.h"
 #include "drawing/PointFileStream.h"
 #include "platform/forms/PictureBox.h"
@@ -16,10 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <span>
 #include <string>
 #include <unistd.h>
@@ -42,40 +43,31 @@ fs::path Folder(const std::string& name)
     return folder;
 }
 
-template <class Coordinate>
-fs::path GenerateSegments(
-    const std::string& name, Coordinate x, Coordinate y, int segments = kSegments)
+fs::path Generated(const std::string& name, bench::PointFileKind kind, int segments)
 {
     const fs::path folder = Folder(name);
-    std::mt19937 random(1);
-    std::ofstream file(folder / drawing::kPointFileName);
-    file << segments << '\n';
-    for (int i = 0; i < segments; ++i)
-        file << x(random) << ' ' << y(random) << ' ' << x(random) << ' ' << y(random) << '\n';
+    if (!bench::WritePointFile((folder / drawing::kPointFileName).c_str(), kind, segments)) {
+        std::fprintf(stderr, "cannot write the point file in %s\n", folder.c_str());
+        std::exit(1);
+    }
     return folder;
 }
 
 const fs::path& InAreaFolder()
 {
-    static const fs::path folder
-        = GenerateSegments("in-area", std::uniform_int_distribution<int>(0, kWidth - 1),
-            std::uniform_int_distribution<int>(0, kHeight - 1));
+    static const fs::path folder = Generated("in-area", bench::PointFileKind::InArea, kSegments);
     return folder;
 }
 
 const fs::path& InArea10kFolder()
 {
-    static const fs::path folder
-        = GenerateSegments("in-area-10k", std::uniform_int_distribution<int>(0, kWidth - 1),
-            std::uniform_int_distribution<int>(0, kHeight - 1), 10'000);
+    static const fs::path folder = Generated("in-area-10k", bench::PointFileKind::InArea, 10'000);
     return folder;
 }
 
 const fs::path& SpreadFolder()
 {
-    static const fs::path folder
-        = GenerateSegments("spread", std::uniform_int_distribution<int>(-10000, 10000),
-            std::uniform_int_distribution<int>(-10000, 10000));
+    static const fs::path folder = Generated("spread", bench::PointFileKind::Spread, kSegments);
     return folder;
 }
 

@@ -8,6 +8,7 @@
 //   segdraw_parallel_reference BODY.txt OUTPUT.ppm
 #include "bench/FloorFiles.h"
 #include "platform/drawing/LineRaster.h"
+#include "platform/threading/WorkerPool.h"
 
 #include <algorithm>
 #include <charconv>
@@ -96,7 +97,8 @@ int main(int argc, char** argv)
     std::from_chars(p, end, count);
     const std::int64_t lastToken = 4 * std::int64_t(count);
 
-    const unsigned cores = CoresAvailable();
+    // As many as a press has threads: the pool's workers and the caller's own.
+    const unsigned cores = platform::Threading::WorkerPool::Shared().Workers() + 1;
     std::vector<Slice> slices(cores);
     const char* cut = data;
     for (unsigned i = 0; i < cores; ++i) {

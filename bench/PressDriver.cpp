@@ -1,7 +1,7 @@
 // One press of "nacitaj a kresli" as a whole process, for timing beside other programs: the real
 // operation on an offscreen 656 x 416 drawing area in the current folder, then the area as it
-// would show (background and lines) saved as a PNG.
-//   segdraw_press OUTPUT.png
+// would show (background and lines) saved as a PPM, which every tool it is timed beside writes.
+//   segdraw_press OUTPUT.ppm
 #include "drawing/LoadAndDraw.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/forms/PictureBox.h"
@@ -19,7 +19,7 @@
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: segdraw_press OUTPUT.png\n");
+        std::fprintf(stderr, "usage: segdraw_press OUTPUT.ppm\n");
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
@@ -38,5 +38,5 @@ int main(int argc, char** argv)
     QImage shown(drawn.size(), QImage::Format_RGB32);
     shown.fill(platform::ToQt(platform::Drawing::SystemColors::ActiveCaptionText()));
     QPainter(&shown).drawImage(0, 0, drawn);
-    return shown.save(argv[1], "PNG", /*quality: fastest*/ 100) ? 0 : 1;
+    return shown.save(argv[1], "PPM") ? 0 : 1;
 }

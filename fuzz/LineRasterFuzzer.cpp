@@ -2,7 +2,7 @@
 // 32 bits, on a surface with a guard band around it that must stay untouched. The surface is
 // small, or long and thin, up to 4096 pixels along one axis, so that lines step across many
 // of the rasteriser's spans.
-#include "tests/support/RasterCheck.h"
+#include "models/RasterCheck.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (shape[2] & 2) std::swap(width, height);
     }
 
-    testing_support::Canvas canvas(width, height);
-    const testing_support::Line line { ends[0], ends[1], ends[2], ends[3] };
+    models::Canvas canvas(width, height);
+    const models::Line line { ends[0], ends[1], ends[2], ends[3] };
     if (const auto mismatch = canvas.Mismatch(line, canvas.Draw(line))) {
         std::fprintf(stderr, "%s\n", mismatch->c_str());
         std::abort();

@@ -5,7 +5,7 @@
 // to 3, 6 or 9); the rest is the file. Two workers decode the slices of a block.
 #include "drawing/PointFileStream.h"
 #include "platform/threading/WorkerPool.h"
-#include "tests/support/PointFileModel.h"
+#include "models/PointFileModel.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     drawing::PointFileStream reader(path.c_str(), sizes);
-    testing_support::PointFileModel model(file);
+    models::PointFileModel model(file);
     // Every read until both have failed, and one more.
     for (std::size_t read = 0; read <= file.size() + 1; ++read) {
         if (recordsAtATime > 0) {

@@ -7,6 +7,7 @@
 #include "platform/qt/QtBridge.h"
 #include "platform/startup/WinMain.h"
 #include "platform/threading/Thread.h"
+#include "tests/support/Quits.h"
 #include "tests/support/Surfaces.h"
 #include "tests/support/WorkingDirectory.h"
 
@@ -21,6 +22,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -165,28 +167,18 @@ TEST_F(Window, AnErrorFromAPressIsReportedAndTheWindowGoesOn)
 // each end the message loop, and the window is released once; a click on it then does nothing.
 TEST(Closing, EndsTheMessageLoopAndReleasesTheWindowOnce)
 {
-    const struct {
-        const char* name;
-        std::function<void(QWidget& window)> close;
-    } ways[] = {
-        { "ukonci",
-            [](QWidget& window) {
-                QTest::mouseClick(window.findChild<QWidget*>("button2"), Qt::LeftButton);
-            } },
-        { "the frame", [](QWidget& window) { window.close(); } },
-        { "QCoreApplication::quit", [](QWidget&) { QCoreApplication::quit(); } },
-        { "the session's Quit",
-            [](QWidget&) {
-                QEvent quit(QEvent::Quit);
-                QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
-            } },
-    };
+    std::vector<testing_support::WayToQuit> ways { { "ukonci",
+        [](QWidget& window) {
+            QTest::mouseClick(window.findChild<QWidget*>("button2"), Qt::LeftButton);
+        } } };
+    const auto& fromOutside = testing_support::QuitsFromOutside();
+    ways.insert(ways.end(), fromOutside.begin(), fromOutside.end());
     for (const auto& way : ways) {
         const testing_support::WorkingDirectory folder;
         folder.WritePointFile("1 10 10 100 100");
         ObservedForm form;
         QWidget& window = *Forms::NativeOf(form).widget;
-        QTimer::singleShot(0, [&] { way.close(window); });
+        QTimer::singleShot(0, [&] { way.quit(window); });
         bool stuck = false; // the loop did not end: it is ended here
         QTimer watchdog;
         watchdog.callOnTimeout([&] {

@@ -2,20 +2,17 @@
 // surface, whether the run ends in an error, and that the point file is closed either way.
 #include "drawing/LoadAndDraw.h"
 #include "drawing/WrappingArithmetic.h"
-#include "tests/support/PlainLoadAndDraw.h"
+#include "models/PlainLoadAndDraw.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/Surfaces.h"
 #include "tests/support/WorkerCount.h"
 #include "tests/support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -156,7 +153,7 @@ TEST(LoadAndDraw, MatchesThePlainLoops)
             fastRaised = true;
         }
         try {
-            testing_support::PlainLoadAndDraw(plain);
+            models::PlainLoadAndDraw(plain);
         } catch (const DivideByZeroError&) {
             plainRaised = true;
         }
@@ -252,19 +249,14 @@ void PressWithRoom(std::size_t room, const std::vector<Segment>& segments)
     area.Size({ kArea.width(), kArea.height() });
     Shown(area); // the drawing area's own image is there before the press
     const QImage expected = Expected(kArea, segments);
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    const rlimit limit { pages * std::size_t(sysconf(_SC_PAGESIZE)) + room, RLIM_INFINITY };
-    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+    testing_support::LimitAddressSpace(room);
     try {
         LoadAndDraw(area);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "the press raised: %s\n", error.what());
         std::exit(3);
     }
-    const rlimit unlimited { RLIM_INFINITY, RLIM_INFINITY }; // room to look at what it drew
-    setrlimit(RLIMIT_AS, &unlimited);
+    testing_support::LiftAddressSpaceLimit(); // room to look at what it drew
     std::exit(DifferingPixels(Shown(area), expected) == 0 ? 0 : 1);
 }
 

@@ -1,6 +1,6 @@
 // The point file's reading rules, as a table of file contents and the reads they give.
 #include "drawing/PointFileStream.h"
-#include "tests/support/PointFileModel.h"
+#include "models/PointFileModel.h"
 #include "tests/support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(PointFile, ReadingRules,
 TEST(PointFileModel, GivesTheReadsOfTheTable)
 {
     for (const Case& c : Cases(k64KiB)) {
-        testing_support::PointFileModel model(c.bytes);
+        models::PointFileModel model(c.bytes);
         for (std::size_t i = 0; i < c.reads.size(); ++i)
             EXPECT_EQ(model.Read(), c.reads[i]) << c.name << ", read " << i;
     }
@@ -205,7 +205,7 @@ TEST(PointFileStream, TakesRecordsAsFourReadsEachWould)
         const testing_support::WorkingDirectory folder;
         folder.WritePointFile(bytes);
         for (const PointFileStream::Sizes& size : sizes) {
-            testing_support::PointFileModel model(bytes);
+            models::PointFileModel model(bytes);
             PointFileStream stream("body.txt", size, workers);
             for (std::size_t read = 0; !stream.Failed(); ++read) {
                 std::int32_t value = kUntouched;

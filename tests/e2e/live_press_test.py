@@ -25,7 +25,8 @@ import threading
 import time
 
 import program
-from program import AREA_HEIGHT, DIVISION_BY_ZERO, LOAD_AND_DRAW, QUIT, Program, Skipped, check, line_pixels
+from layout import AREA_HEIGHT, LOAD_AND_DRAW, QUIT
+from program import DIVISION_BY_ZERO, Program, Skipped, check, line_pixels
 import x11
 
 GREEN = 0x00FF00

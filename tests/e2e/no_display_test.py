@@ -10,16 +10,14 @@ import subprocess
 import sys
 import tempfile
 
+from isolation import isolated_environment, runtime_folder
+
 
 def main():
     segdraw = sys.argv[1]
-    base = {k: v for k, v in os.environ.items()
-            if not k.startswith("QT_") and k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE")}
     for name, extra in (("no display set", {}), ("a display that is not there", {"DISPLAY": ":59999"})):
-        with tempfile.TemporaryDirectory(prefix="segdraw-e2e-") as folder, \
-                tempfile.TemporaryDirectory(prefix="segdraw-runtime-") as runtime:
-            os.chmod(runtime, 0o700)
-            finished = subprocess.run([segdraw], cwd=folder, env=dict(base, XDG_RUNTIME_DIR=runtime, **extra),
+        with tempfile.TemporaryDirectory(prefix="segdraw-e2e-") as folder, runtime_folder() as runtime:
+            finished = subprocess.run([segdraw], cwd=folder, env=isolated_environment(runtime, **extra),
                                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
             lines = finished.stderr.splitlines()
             if finished.returncode != 1:

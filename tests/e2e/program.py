@@ -9,11 +9,10 @@ import threading
 import time
 
 import x11
+from isolation import isolated_environment, runtime_folder
+from layout import AREA_HEIGHT, AREA_WIDTH, AREA_X, AREA_Y
 
 RED = (255, 0, 0)
-AREA_X, AREA_Y, AREA_WIDTH, AREA_HEIGHT = 16, 8, 656, 416
-LOAD_AND_DRAW = (696 + 37, 64 + 16)  # the middle of "nacitaj a kresli"
-QUIT = (696 + 37, 256 + 11)  # the middle of "ukonci", 75 x 23
 DIVISION_BY_ZERO = "segdraw: unhandled error: division by zero"
 
 
@@ -54,21 +53,16 @@ class Program:
     """Use in a with block: the program ends with it, killed if it has not exited."""
 
     def __init__(self, segdraw, display_name, body, environment=None):
-        """`body` is the point file's bytes, or None for a named pipe in its place."""
+        """`body` is the point file's bytes, or None for a named pipe in its place; `environment`
+        adds to one that holds nothing of the caller's desktop."""
         self.folder = tempfile.TemporaryDirectory(prefix="segdraw-e2e-")
         self.body_path = os.path.join(self.folder.name, "body.txt")
         if body is None:
             os.mkfifo(self.body_path)
         else:
             self.write_body(body)
-        # Nothing of the caller's desktop: its session manager, its session bus, Qt's settings.
-        environment = {k: v for k, v in os.environ.items() if not k.startswith("QT_") and k not in
-                       ("SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY")} | (environment or {})
-        environment["DISPLAY"] = display_name
-        # A desktop session has one; without it Qt writes a warning of its own to stderr.
-        self.runtime = tempfile.TemporaryDirectory(prefix="segdraw-runtime-")
-        os.chmod(self.runtime.name, 0o700)
-        environment["XDG_RUNTIME_DIR"] = self.runtime.name
+        self.runtime = runtime_folder()
+        environment = isolated_environment(self.runtime.name, DISPLAY=display_name, **(environment or {}))
         self.process = subprocess.Popen([segdraw], cwd=self.folder.name, env=environment,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, text=True)

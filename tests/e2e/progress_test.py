@@ -17,7 +17,8 @@ import time
 
 import live_press_test
 import program
-from program import LOAD_AND_DRAW, Program, check
+from layout import LOAD_AND_DRAW
+from program import Program, check
 
 INTERFACE = "com.canonical.Unity.LauncherEntry"
 APPLICATION = "application://org.segdraw.Segdraw.desktop"

@@ -12,6 +12,8 @@ import sys
 import tempfile
 import time
 
+from isolation import isolated_environment, runtime_folder
+
 TOPLEVEL = "top-level window 'Form1' of org.segdraw.Segdraw"
 
 
@@ -33,12 +35,8 @@ def scene_graph(environment):
 
 def main():
     segdraw = sys.argv[1]
-    with tempfile.TemporaryDirectory(prefix="segdraw-wayland-") as runtime, \
-            tempfile.TemporaryDirectory(prefix="segdraw-e2e-") as folder:
-        os.chmod(runtime, 0o700)
-        environment = {k: v for k, v in os.environ.items()
-                       if not k.startswith("QT_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        environment.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY="wayland-segdraw-test")
+    with runtime_folder("segdraw-wayland-") as runtime, tempfile.TemporaryDirectory(prefix="segdraw-e2e-") as folder:
+        environment = isolated_environment(runtime, WAYLAND_DISPLAY="wayland-segdraw-test")
         weston = subprocess.Popen(["weston", "--backend=headless-backend.so", "--debug", "--idle-time=0",
                                    "--socket=wayland-segdraw-test"], env=environment,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -7,8 +7,8 @@ an error at the end of a press, closing from the frame, its exit code.
 import time
 
 import program
-from program import AREA_HEIGHT, AREA_WIDTH, AREA_X, AREA_Y, DIVISION_BY_ZERO, LOAD_AND_DRAW, QUIT, \
-    Program, check, line_pixels
+from layout import AREA_HEIGHT, AREA_WIDTH, AREA_X, AREA_Y, LOAD_AND_DRAW, QUIT
+from program import DIVISION_BY_ZERO, Program, check, line_pixels
 import x11
 
 

@@ -1,7 +1,7 @@
 // The line rasteriser, pixel by pixel against the model of the ideal line, on buffers with a
 // guard band around them that must stay untouched.
 #include "platform/drawing/LineRaster.h"
-#include "tests/support/RasterCheck.h"
+#include "models/RasterCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 
 namespace {
 
+using models::Canvas;
+using models::Line;
 using platform::Drawing::PixelRect;
-using testing_support::Canvas;
-using testing_support::Line;
 
 void ExpectMatchesModel(Canvas& canvas, Line line)
 {

@@ -5,6 +5,7 @@
 #include "platform/forms/Form.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/threading/LoopTurns.h"
+#include "tests/support/Quits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -85,19 +87,13 @@ private:
 
 TEST(Quitting, DuringAHandlerWaitsForItAndDropsWhatWasHeldAfter)
 {
-    const struct {
+    struct Way {
         const char* name;
         std::function<void(BusyForm&)> quit;
-    } ways[] = {
-        { "QCoreApplication::quit", [](BusyForm&) { QCoreApplication::quit(); } },
-        { "the session's Quit",
-            [](BusyForm&) {
-                QEvent quit(QEvent::Quit);
-                QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
-            } },
-        { "the frame", [](BusyForm& form) { form.Window().close(); } },
-        { "Close", [](BusyForm& form) { form.Close(); } },
     };
+    std::vector<Way> ways { { "Close", [](BusyForm& form) { form.Close(); } } };
+    for (const testing_support::WayToQuit& way : testing_support::QuitsFromOutside())
+        ways.push_back({ way.name, [&way](BusyForm& form) { way.quit(form.Window()); } });
     for (const auto& way : ways) {
         BusyForm form(way.quit);
         QTimer::singleShot(0, [&] { QTest::mouseClick(&form.ButtonWidget(), Qt::LeftButton); });

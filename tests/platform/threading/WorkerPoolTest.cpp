@@ -2,16 +2,14 @@
 // job that throws, a new worker count, the caller's part in its own waits, what a group's end
 // does, and the work done when threads or memory cannot be had.
 #include "platform/threading/WorkerPool.h"
+#include "tests/support/AddressSpace.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -259,11 +257,7 @@ TEST(WorkerPool, AJobThatCannotBeQueuedRunsHere)
 // that a worker's stack (8 MiB) fits in none or only some; every job still runs.
 void RunWithRoomForThreads(std::size_t room)
 {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    const rlimit limit { pages * std::size_t(sysconf(_SC_PAGESIZE)) + room, RLIM_INFINITY };
-    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+    testing_support::LimitAddressSpace(room);
     WorkerPool pool(8);
     JobGroup group;
     std::atomic<int> ran = 0;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace testing_support {
+namespace models {
 
 class PointFileModel {
 public:
@@ -50,4 +50,4 @@ private:
     bool failed = false;
 };
 
-} // namespace testing_support
+} // namespace models

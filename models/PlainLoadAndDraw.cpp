@@ -1,4 +1,4 @@
-#include "tests/support/PlainLoadAndDraw.h"
+#include "models/PlainLoadAndDraw.h"
 
 #include "drawing/LoadAndDraw.h"
 #include "drawing/PointFileStream.h"
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace testing_support {
+namespace models {
 
 using namespace drawing;
 using platform::Drawing::Color;
@@ -59,4 +59,4 @@ void PlainLoadAndDraw(platform::Forms::Control& drawingArea)
     }
 }
 
-} // namespace testing_support
+} // namespace models

@@ -3,15 +3,15 @@
 // around it, in the same allocation, that must stay untouched. Shared by the unit tests and the
 // fuzz target.
 
+#include "models/IdealLine.h"
 #include "platform/drawing/LineRaster.h"
-#include "tests/support/IdealLine.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace models {
 
 struct Line {
     int x1, y1, x2, y2;
@@ -79,4 +79,4 @@ private:
     std::vector<std::uint32_t> memory;
 };
 
-} // namespace testing_support
+} // namespace models

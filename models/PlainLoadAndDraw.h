@@ -5,8 +5,8 @@
 
 #include "platform/forms/Control.h"
 
-namespace testing_support {
+namespace models {
 
 void PlainLoadAndDraw(platform::Forms::Control& drawingArea);
 
-} // namespace testing_support
+} // namespace models

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace testing_support {
+namespace models {
 
 inline bool OnIdealLine(std::int64_t px, std::int64_t py, int x1, int y1, int x2, int y2)
 {
@@ -31,4 +31,4 @@ inline bool OnIdealLine(std::int64_t px, std::int64_t py, int x1, int y1, int x2
         && ideal <= Wide(2) * length * offset + length;
 }
 
-} // namespace testing_support
+} // namespace models
