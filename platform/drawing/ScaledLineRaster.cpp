@@ -77,6 +77,7 @@ public:
         }
         firstStep = std::max<std::int64_t>(firstStep, signA > 0 ? 0 : -(limitA - 1));
         lastStep = std::min<std::int64_t>(lastStep, signA > 0 ? limitA - 1 : 0);
+        if (firstStep > lastStep) return;
 
         // first(k) = round(B'(k) - h), a tie down, is ceil(B'(k) - h - 1/2), where
         //     B'(k) - h - 1/2 = (signB b1 - d w) / 2d + (k - signA a1 / 2d) lengthB / lengthA.
@@ -96,14 +97,22 @@ public:
             firstWhole = whole ? firstStep : lastStep + 1;
             lastWhole = whole ? lastStep : firstStep - 1;
         } else {
+            // These bounds can lie far beyond 64 bits; held to the steps in the buffer, they fit.
             const Wide meetsFrom = StepWhereFirstReaches(lowestAcross - (w - 1));
             const Wide meetsTo = StepWhereFirstReaches(highestAcross + 1) - 1;
-            firstStep = std::int64_t(std::max<Wide>(firstStep, meetsFrom));
-            lastStep = std::int64_t(std::min<Wide>(lastStep, meetsTo));
             const Wide wholeFrom = StepWhereFirstReaches(lowestAcross);
             const Wide wholeTo = StepWhereFirstReaches(highestAcross - (w - 1) + 1) - 1;
-            firstWhole = std::int64_t(std::max<Wide>(firstStep, wholeFrom));
-            lastWhole = std::int64_t(std::min<Wide>(lastStep, wholeTo));
+            auto from = [&](Wide step) {
+                return std::int64_t(std::clamp<Wide>(step, firstStep, lastStep + 1));
+            };
+            auto to = [&](Wide step) {
+                return std::int64_t(std::clamp<Wide>(step, firstStep - 1, lastStep));
+            };
+            const std::int64_t firstMeeting = from(meetsFrom), lastMeeting = to(meetsTo);
+            firstWhole = from(wholeFrom);
+            lastWhole = to(wholeTo);
+            firstStep = firstMeeting;
+            lastStep = lastMeeting;
         }
     }
 

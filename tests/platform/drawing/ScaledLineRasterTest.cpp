@@ -65,7 +65,7 @@ TEST(ScaledLineRaster, DrawsALogicalPixelAsASquareOfTheLineWidth)
 {
     // At scale 2 a zero-length line covers its logical pixel's 2 x 2 device pixels, at scale 3
     // its 3 x 3; at 3/2 the pixel's centre lies at device 1.75 and the 2 x 2 square nearest it
-    // starts at 1.
+    // starts at 1; at 4/3 it lies at 1.5, a tie both ways, which rounds down.
     const struct {
         LineScale scale;
         int x, y;
@@ -74,6 +74,7 @@ TEST(ScaledLineRaster, DrawsALogicalPixelAsASquareOfTheLineWidth)
         { { 2, 1 }, 1, 0, "..##..\n..##..\n......\n......\n" },
         { { 3, 1 }, 1, 0, "...###\n...###\n...###\n......\n" },
         { { 3, 2 }, 1, 1, "......\n.##...\n.##...\n......\n" },
+        { { 4, 3 }, 1, 1, "......\n.#....\n......\n......\n" },
     };
     for (const auto& c : cases) {
         Canvas canvas(6, 4, c.scale);
@@ -130,6 +131,8 @@ TEST(ScaledLineRaster, LinesOfEveryKindMatchTheModelAtEveryScale)
         { 13, 0, 20, 8 },
         { INT_MAX - 10, 0, INT_MAX, 5 },
         { 0, INT_MIN, 5, INT_MIN + 3 },
+        { INT_MIN + 4, INT_MIN, INT_MIN, INT_MAX }, // and where its clipping passes 64 bits
+        { INT_MIN, INT_MAX - 1, INT_MAX, INT_MAX },
         { INT_MIN, 4, INT_MAX, 4 }, // far out: whole rows and columns, diagonals
         { 5, INT_MIN, 5, INT_MAX },
         { INT_MIN, INT_MIN, INT_MAX, INT_MAX },
@@ -185,6 +188,34 @@ TEST(ScaledLineRaster, RandomLinesAnywhereIn32BitsMatchTheModel)
     for (const LineScale scale : kScales) {
         for (int i = 0; i < 300; ++i) {
             Canvas canvas(DeviceLength(20, scale), DeviceLength(15, scale), scale);
+            ExpectMatchesModel(canvas, RandomLine(random));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// The widest terms a scale may have, where the clipping's products are widest: far-out lines
+// and random ones on a surface of a fixed size.
+TEST(ScaledLineRaster, ScalesWithTheWidestTermsMatchTheModel)
+{
+    constexpr int kMax = LineScale::kMaxTerm;
+    const LineScale scales[] = { { kMax, 1 }, { 1, kMax }, { kMax, kMax - 1 }, { kMax - 1, kMax } };
+    const Line farOut[] = {
+        { INT_MIN, INT_MIN, INT_MAX, INT_MAX },
+        { INT_MAX, INT_MIN, INT_MIN, INT_MAX },
+        { INT_MIN + 4, INT_MIN, INT_MIN, INT_MAX },
+        { INT_MIN, 0, INT_MAX, 1 },
+        { 0, 0, 0, 0 },
+    };
+    std::mt19937 random(20270118);
+    for (const LineScale scale : scales) {
+        for (const Line& line : farOut) {
+            Canvas canvas(40, 30, scale);
+            ExpectMatchesModel(canvas, line);
+            if (HasFatalFailure()) return;
+        }
+        for (int i = 0; i < 100; ++i) {
+            Canvas canvas(40, 30, scale);
             ExpectMatchesModel(canvas, RandomLine(random));
             if (HasFatalFailure()) return;
         }
