@@ -25,10 +25,16 @@ constexpr LineScale kScales[] = { { 1, 1 }, { 5, 4 }, { 3, 2 }, { 7, 4 }, { 2, 1
     { 1023, 1024 }, { 1025, 1024 }, { 7, 3 }, { 11, 8 } };
 constexpr unsigned kNamedScales = sizeof kScales / sizeof kScales[0];
 
-// The listed scales, then odd fractions of terms up to 17.
+// Those with the widest terms a scale may have, where the clipping's products are widest.
+constexpr LineScale kWidestScales[] = { { LineScale::kMaxTerm, 1 }, { 1, LineScale::kMaxTerm },
+    { LineScale::kMaxTerm, LineScale::kMaxTerm - 1 },
+    { LineScale::kMaxTerm - 1, LineScale::kMaxTerm } };
+
+// The listed scales, odd fractions of terms up to 17, and the widest at the end.
 LineScale ScaleOf(std::uint8_t byte)
 {
     if (byte < kNamedScales) return kScales[byte];
+    if (byte >= 256 - 4) return kWidestScales[byte - (256 - 4)];
     const unsigned odd = byte - kNamedScales;
     return { int(1 + odd % 17), int(1 + odd / 17 % 15) };
 }
