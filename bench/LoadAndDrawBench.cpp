@@ -7,9 +7,13 @@
 //   ReadInAreaOneCore: the same with no workers: the reader on one core
 //   ReadInAreaInRuns: the reader over the in-area file taken as a press takes it, whole records
 //                    in runs where they were decoded ahead, a value at a time elsewhere
+//   RasterAtScale/N/D: the line rasteriser alone, on one core: 10^4 lines with both end points
+//                    in the 656 x 416 area, drawn on its image at scale N/D (1312 x 832 device
+//                    pixels at 2/1), in time per line and per pixel set
 #include "bench/PointFiles.h"
 #include "drawing/LoadAndDraw.h"
 #include "drawing/PointFileStream.h"
+#include "platform/drawing/ScaledLineRaster.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/threading/WorkerPool.h"
 
@@ -17,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +29,7 @@
 #include <span>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -159,6 +165,50 @@ void ReadInAreaOneCore(benchmark::State& state)
     Read(state, 0);
 }
 
+// Lines drawn one after another over the same image, as a worker draws a batch into its mask.
+void RasterAtScale(benchmark::State& state)
+{
+    constexpr int kLines = 10'000;
+    const platform::Drawing::LineScale scale { int(state.range(0)), int(state.range(1)) };
+    auto device = [&](int logical) {
+        return (logical * scale.numerator + scale.denominator - 1) / scale.denominator;
+    };
+    const int width = device(kWidth), height = device(kHeight);
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> x(0, kWidth - 1), y(0, kHeight - 1);
+    std::vector<std::array<int, 4>> lines(kLines);
+    for (auto& line : lines)
+        line = { x(random), y(random), x(random), y(random) };
+
+    // The pixels each line sets, counted once on a mask cleared after each line.
+    std::vector<std::uint8_t> mask(std::size_t(width) * std::size_t(height), 0);
+    const platform::Drawing::MaskBuffer maskBuffer { mask.data(), width, height, width };
+    std::int64_t pixels = 0;
+    for (const auto& [x1, y1, x2, y2] : lines) {
+        const platform::Drawing::PixelRect drawn
+            = platform::Drawing::RasterScaledLine(maskBuffer, 1, scale, x1, y1, x2, y2);
+        for (int row = drawn.top; row < drawn.bottom; ++row) {
+            for (int column = drawn.left; column < drawn.right; ++column) {
+                pixels += mask[std::size_t(row) * std::size_t(width) + std::size_t(column)];
+                mask[std::size_t(row) * std::size_t(width) + std::size_t(column)] = 0;
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> image(std::size_t(width) * std::size_t(height), 0);
+    const platform::Drawing::PixelBuffer buffer { image.data(), width, height, width };
+    for (auto _ : state) {
+        for (const auto& [x1, y1, x2, y2] : lines)
+            platform::Drawing::RasterScaledLine(buffer, 0xffff0000, scale, x1, y1, x2, y2);
+        benchmark::ClobberMemory();
+    }
+    using benchmark::Counter;
+    state.counters["line"] = Counter(kLines, Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["pixel"]
+        = Counter(double(pixels), Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["pixels_per_line"] = double(pixels) / kLines;
+}
+
 BENCHMARK(PressInArea)->Unit(benchmark::kMillisecond);
 BENCHMARK(PressInArea10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(PressSpread)->Unit(benchmark::kMillisecond);
@@ -166,6 +216,14 @@ BENCHMARK(PressHugeCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadInArea)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadInAreaOneCore)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadInAreaInRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(RasterAtScale)
+    ->ArgNames({ "N", "D" })
+    ->Args({ 1, 1 })
+    ->Args({ 5, 4 })
+    ->Args({ 3, 2 })
+    ->Args({ 2, 1 })
+    ->Args({ 3, 1 })
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,22 +1,53 @@
-// The line rasteriser against the per-pixel model of the ideal line: end points anywhere in
-// 32 bits, on a surface with a guard band around it that must stay untouched. The surface is
-// small, or long and thin, up to 4096 pixels along one axis, so that lines step across many
-// of the rasteriser's spans.
+// The line rasteriser against the per-pixel model of its line: end points anywhere in 32 bits,
+// at a scale of one or at a screen's scale in device pixels, on a surface with a guard band
+// around it that must stay untouched. The surface is small, or long and thin, up to 4096 pixels
+// along one axis, so that lines step across many of the rasteriser's spans.
+//
+// Input: the four end points (32-bit, little-endian), three bytes of the surface's shape and one
+// of the scale; bytes past the input's end read as zero, which is a scale of one.
 #include "models/RasterCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+namespace {
+
+using platform::Drawing::LineScale;
+
+// The scales desktops use, fractions equal to one but for the one-pixel loop, both ends of the
+// range, and fractions near one.
+constexpr LineScale kScales[] = { { 1, 1 }, { 5, 4 }, { 3, 2 }, { 7, 4 }, { 2, 1 }, { 3, 1 },
+    { 4, 3 }, { 55, 48 }, { 5, 3 }, { 5, 2 }, { 2, 2 }, { 1, 2 }, { 1, 8 }, { 16, 1 },
+    { 1023, 1024 }, { 1025, 1024 }, { 7, 3 }, { 11, 8 } };
+constexpr unsigned kNamedScales = sizeof kScales / sizeof kScales[0];
+
+// Those with the widest terms a scale may have, where the clipping's products are widest.
+constexpr LineScale kWidestScales[] = { { LineScale::kMaxTerm, 1 }, { 1, LineScale::kMaxTerm },
+    { LineScale::kMaxTerm, LineScale::kMaxTerm - 1 },
+    { LineScale::kMaxTerm - 1, LineScale::kMaxTerm } };
+
+// The listed scales, odd fractions of terms up to 17, and the widest at the end.
+LineScale ScaleOf(std::uint8_t byte)
+{
+    if (byte < kNamedScales) return kScales[byte];
+    if (byte >= 256 - 4) return kWidestScales[byte - (256 - 4)];
+    const unsigned odd = byte - kNamedScales;
+    return { int(1 + odd % 17), int(1 + odd / 17 % 15) };
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    std::uint8_t input[20] = {};
+    std::memcpy(input, data, std::min(size, sizeof input));
     std::int32_t ends[4];
-    std::uint8_t shape[3];
-    if (size < sizeof ends + sizeof shape) return 0;
-    std::memcpy(ends, data, sizeof ends);
-    std::memcpy(shape, data + sizeof ends, sizeof shape);
+    std::memcpy(ends, input, sizeof ends);
+    const std::uint8_t* const shape = input + sizeof ends;
     int width = 1 + shape[0] % 48;
     int height = 1 + shape[1] % 48;
     if (shape[2] & 1) {
@@ -25,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (shape[2] & 2) std::swap(width, height);
     }
 
-    models::Canvas canvas(width, height);
+    models::Canvas canvas(width, height, ScaleOf(input[19]));
     const models::Line line { ends[0], ends[1], ends[2], ends[3] };
     if (const auto mismatch = canvas.Mismatch(line, canvas.Draw(line))) {
         std::fprintf(stderr, "%s\n", mismatch->c_str());

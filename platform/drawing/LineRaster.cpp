@@ -1,28 +1,15 @@
 #include "platform/drawing/LineRaster.h"
 
+#include "platform/drawing/WideArithmetic.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace platform::Drawing {
 
-namespace {
-
 // Clipping works on products of a 33-bit length and a 33-bit offset: 128 bits hold them.
-__extension__ typedef __int128 Wide;
-
-Wide FloorDiv(Wide numerator, Wide denominator) // denominator > 0
-{
-    Wide quotient = numerator / denominator;
-    if (numerator % denominator < 0) --quotient;
-    return quotient;
-}
-
-Wide CeilDiv(Wide numerator, Wide denominator) // denominator > 0
-{
-    return -FloorDiv(-numerator, denominator);
-}
-
-} // namespace
+using WideArithmetic::CeilDiv;
+using WideArithmetic::Wide;
 
 template <class Pixel>
 PixelRect RasterLine(

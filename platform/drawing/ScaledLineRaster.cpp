@@ -1,0 +1,250 @@
+#include "platform/drawing/ScaledLineRaster.h"
+
+#include "platform/drawing/WideArithmetic.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+
+namespace platform::Drawing {
+
+namespace {
+
+using WideArithmetic::CeilDiv;
+using WideArithmetic::FloorDiv;
+using WideArithmetic::Wide;
+
+// Sets the pixels of one step across a line: `count` of them from `index` on, `step` apart.
+template <class Pixel> struct SetPixelsAcross {
+    Pixel* pixels;
+    Pixel value;
+
+    void operator()(std::ptrdiff_t index, std::ptrdiff_t step, std::int64_t count) const
+    {
+        for (std::int64_t i = 0; i < count; ++i)
+            pixels[index + i * step] = value;
+    }
+};
+
+// One scaled line on a buffer of `width` x `height` device pixels, clipped to it. Positions are
+// counted in the line's own directions, k = signA * a along the major axis and c = signB * b
+// across it, so that both grow from the first end point to the second. Then the first pixel
+// across at step k is
+//     first(k) = floor((lengthB k + offset) / lengthA),
+// an integer line whose offset holds the scale and the end points; the line takes the w pixels
+// first(k) .. first(k) + w - 1 there.
+class ScaledLine {
+public:
+    ScaledLine(int width, int height, std::ptrdiff_t stride, LineScale scale, int x1, int y1,
+        int x2, int y2)
+    {
+        const std::int64_t n = scale.numerator;
+        const std::int64_t d = scale.denominator;
+        w = scale.LineWidth();
+        // Device positions in units of 1 / 2d: D(p) = ((2p + 1) n - d) / 2d, below 2^49.
+        const std::int64_t twoD = 2 * d;
+        auto device = [&](int p) { return (2 * std::int64_t(p) + 1) * n - d; };
+        const std::int64_t halfWidth = (w - 1) * d; // h, in the same units
+
+        const std::int64_t dx = std::int64_t(x2) - x1;
+        const std::int64_t dy = std::int64_t(y2) - y1;
+        xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+        const std::int64_t da = xMajor ? dx : dy;
+        const std::int64_t db = xMajor ? dy : dx;
+        const std::int64_t a1 = device(xMajor ? x1 : y1);
+        const std::int64_t a2 = device(xMajor ? x2 : y2);
+        const std::int64_t b1 = device(xMajor ? y1 : x1);
+        signA = da < 0 ? -1 : 1;
+        signB = db < 0 ? -1 : 1;
+        // A zero-length line has lengthB = 0 too: one length for the division serves.
+        lengthA = std::max<std::int64_t>(1, da < 0 ? -da : da);
+        lengthB = db < 0 ? -db : db;
+        majorStride = xMajor ? 1 : stride;
+        minorStride = xMajor ? stride : 1;
+        const std::int64_t limitA = xMajor ? width : height;
+        const std::int64_t limitB = xMajor ? height : width;
+        lowestAcross = signB > 0 ? 0 : -(limitB - 1);
+        highestAcross = signB > 0 ? limitB - 1 : 0;
+
+        // The steps along the major axis, from round(A1 -+ h) to round(A2 -+ h) +- (w - 1), each
+        // rounding breaking a tie down: round(v) = ceil(v - 1/2).
+        if (signA > 0) {
+            firstStep = std::int64_t(CeilDiv(a1 - halfWidth - d, twoD));
+            lastStep = std::int64_t(CeilDiv(a2 - halfWidth - d, twoD)) + (w - 1);
+        } else {
+            firstStep = -std::int64_t(CeilDiv(a1 + halfWidth - d, twoD));
+            lastStep = -std::int64_t(CeilDiv(a2 + halfWidth - d, twoD)) + (w - 1);
+        }
+        firstStep = std::max<std::int64_t>(firstStep, signA > 0 ? 0 : -(limitA - 1));
+        lastStep = std::min<std::int64_t>(lastStep, signA > 0 ? limitA - 1 : 0);
+        if (firstStep > lastStep) return;
+
+        // first(k) = round(B'(k) - h), a tie down, is ceil(B'(k) - h - 1/2), where
+        //     B'(k) - h - 1/2 = (signB b1 - d w) / 2d + (k - signA a1 / 2d) lengthB / lengthA.
+        // Over the common denominator 2d lengthA, ceil turns to floor by adding 2d lengthA - 1,
+        // and the part of the numerator that does not grow with k divides by 2d on its own.
+        const Wide start = Wide(signB * b1 - d * w) * lengthA - Wide(signA * a1) * lengthB
+            + Wide(twoD) * lengthA - 1;
+        offset = FloorDiv(start, twoD);
+
+        // The steps where the w pixels across meet the buffer, and where all of them lie in it:
+        // first(k) from lowestAcross - (w - 1), or lowestAcross, up to highestAcross, or
+        // highestAcross - (w - 1).
+        if (lengthB == 0) {
+            const Wide first = FloorDiv(offset, lengthA);
+            if (first > highestAcross || first + (w - 1) < lowestAcross) lastStep = firstStep - 1;
+            const bool whole = first >= lowestAcross && first + (w - 1) <= highestAcross;
+            firstWhole = whole ? firstStep : lastStep + 1;
+            lastWhole = whole ? lastStep : firstStep - 1;
+        } else {
+            // These bounds can lie far beyond 64 bits; held to the steps in the buffer, they fit.
+            const Wide meetsFrom = StepWhereFirstReaches(lowestAcross - (w - 1));
+            const Wide meetsTo = StepWhereFirstReaches(highestAcross + 1) - 1;
+            const Wide wholeFrom = StepWhereFirstReaches(lowestAcross);
+            const Wide wholeTo = StepWhereFirstReaches(highestAcross - (w - 1) + 1) - 1;
+            auto from = [&](Wide step) {
+                return std::int64_t(std::clamp<Wide>(step, firstStep, lastStep + 1));
+            };
+            auto to = [&](Wide step) {
+                return std::int64_t(std::clamp<Wide>(step, firstStep - 1, lastStep));
+            };
+            const std::int64_t firstMeeting = from(meetsFrom), lastMeeting = to(meetsTo);
+            firstWhole = from(wholeFrom);
+            lastWhole = to(wholeTo);
+            firstStep = firstMeeting;
+            lastStep = lastMeeting;
+        }
+    }
+
+    bool IsEmpty() const { return firstStep > lastStep; }
+
+    // Hands every visible step's pixels across to plot(index, step, count).
+    template <class Plot> void Step(const Plot& plot) const
+    {
+        if (firstWhole > lastWhole) {
+            StepSpans<true>(firstStep, lastStep, plot);
+            return;
+        }
+        StepSpans<true>(firstStep, firstWhole - 1, plot);
+        // The widths of the usual scales as constants, so that each step's few pixels across
+        // are set without a loop.
+        switch (w) {
+        case 1:
+            StepSpans<false, 1>(firstWhole, lastWhole, plot);
+            break;
+        case 2:
+            StepSpans<false, 2>(firstWhole, lastWhole, plot);
+            break;
+        case 3:
+            StepSpans<false, 3>(firstWhole, lastWhole, plot);
+            break;
+        default:
+            StepSpans<false>(firstWhole, lastWhole, plot);
+        }
+        StepSpans<true>(lastWhole + 1, lastStep, plot);
+    }
+
+    PixelRect Bounds() const
+    {
+        const std::int64_t lowest = std::max(First(firstStep), lowestAcross);
+        const std::int64_t highest = std::min(First(lastStep) + (w - 1), highestAcross);
+        const std::int64_t fromA = signA > 0 ? firstStep : -lastStep;
+        const std::int64_t toA = signA > 0 ? lastStep : -firstStep;
+        const std::int64_t fromB = signB > 0 ? lowest : -highest;
+        const std::int64_t toB = signB > 0 ? highest : -lowest;
+        return xMajor ? PixelRect { int(fromA), int(fromB), int(toA + 1), int(toB + 1) }
+                      : PixelRect { int(fromB), int(fromA), int(toB + 1), int(toA + 1) };
+    }
+
+private:
+    // The least step k where first(k) >= across; lengthB > 0.
+    Wide StepWhereFirstReaches(std::int64_t across) const
+    {
+        return CeilDiv(Wide(across) * lengthA - offset, lengthB);
+    }
+
+    std::int64_t First(std::int64_t k) const
+    {
+        return std::int64_t(FloorDiv(Wide(lengthB) * k + offset, lengthA));
+    }
+
+    // Steps go in spans, each seeded exactly; within a span first(k) is a fixed-point sum, as in
+    // RasterLine: start and slope are rounded up by less than 2^-kFraction each, so after
+    // t < kSpan steps the sum exceeds the exact value by less than 2^-34 < 1 / lengthA, the
+    // least distance from an exact value below an integer up to it: the integer part is exact.
+    // `Clamped` steps are those where some of the w pixels across lie outside the buffer; a
+    // `Width` other than 0 is w, known to the compiler.
+    template <bool Clamped, std::int64_t Width = 0, class Plot>
+    void StepSpans(std::int64_t from, std::int64_t to, const Plot& plot) const
+    {
+        const std::int64_t across = Width > 0 ? Width : w;
+        constexpr int kFraction = 44;
+        constexpr std::int64_t kSpan = 1024;
+        const Wide unit = Wide(1) << kFraction;
+        const auto slope = std::uint64_t((Wide(lengthB) * unit + lengthA - 1) / lengthA);
+        const std::ptrdiff_t stepA = signA * majorStride;
+        for (std::int64_t k = from; k <= to; k += kSpan) {
+            const Wide numerator = Wide(lengthB) * k + offset;
+            const auto seed = std::int64_t(FloorDiv(numerator, lengthA));
+            const Wide remainder = numerator - Wide(seed) * lengthA;
+            std::uint64_t position = std::uint64_t((remainder * unit + lengthA - 1) / lengthA);
+            const std::int64_t steps = std::min(kSpan, to - k + 1);
+            const std::ptrdiff_t majorIndex = std::ptrdiff_t(signA * k) * majorStride;
+            if constexpr (Clamped) {
+                for (std::int64_t t = 0; t < steps; ++t) {
+                    const std::int64_t first = seed + std::int64_t(position >> kFraction);
+                    const std::int64_t lowest = std::max(first, lowestAcross);
+                    const std::int64_t highest = std::min(first + (w - 1), highestAcross);
+                    const std::int64_t lowestB = signB > 0 ? lowest : -highest;
+                    plot(majorIndex + t * stepA + std::ptrdiff_t(lowestB) * minorStride,
+                        minorStride, highest - lowest + 1);
+                    position += slope;
+                }
+            } else {
+                // The pixel across with the lowest index: first(k) itself, or its w - 1'th
+                // neighbour when the line runs towards lower coordinates across.
+                const std::int64_t lowestB = signB > 0 ? seed : -(seed + (across - 1));
+                const std::ptrdiff_t base = majorIndex + std::ptrdiff_t(lowestB) * minorStride;
+                const std::ptrdiff_t stepB = signB * minorStride;
+                for (std::int64_t t = 0; t < steps; ++t) {
+                    plot(base + t * stepA + std::ptrdiff_t(position >> kFraction) * stepB,
+                        minorStride, across);
+                    position += slope;
+                }
+            }
+        }
+    }
+
+    std::int64_t w = 1;
+    bool xMajor = true;
+    int signA = 1, signB = 1;
+    std::int64_t lengthA = 1, lengthB = 0;
+    std::ptrdiff_t majorStride = 1, minorStride = 1;
+    std::int64_t lowestAcross = 0, highestAcross = 0;
+    Wide offset = 0;
+    std::int64_t firstStep = 0, lastStep = -1;
+    std::int64_t firstWhole = 0, lastWhole = -1;
+};
+
+} // namespace
+
+template <class Pixel>
+PixelRect RasterScaledLine(Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, LineScale scale,
+    int x1, int y1, int x2, int y2)
+{
+    assert(scale.IsSupported() && "a line's scale has terms from 1 to LineScale::kMaxTerm");
+    if (!scale.IsSupported() || buffer.width <= 0 || buffer.height <= 0) return {};
+    // The one-pixel line's own loop: the lines of a screen at scale one cost what they did.
+    if (scale.numerator == 1 && scale.denominator == 1)
+        return RasterLine(buffer, value, x1, y1, x2, y2);
+
+    const ScaledLine line(buffer.width, buffer.height, buffer.stride, scale, x1, y1, x2, y2);
+    if (line.IsEmpty()) return {};
+    line.Step(SetPixelsAcross<Pixel> { buffer.pixels, value });
+    return line.Bounds();
+}
+
+template PixelRect RasterScaledLine(PixelBuffer, std::uint32_t, LineScale, int, int, int, int);
+template PixelRect RasterScaledLine(MaskBuffer, std::uint8_t, LineScale, int, int, int, int);
+
+} // namespace platform::Drawing
