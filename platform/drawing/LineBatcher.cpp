@@ -87,6 +87,7 @@ void LineBatcher::Retarget(LineTarget& newTarget, std::uint32_t argb)
 {
     Flush();
     pixels = newTarget.Pixels();
+    scale = newTarget.Scale();
     SEGDRAW_CONTRACT(pixels.width <= 0 || pixels.stride >= pixels.width,
         "a pixel buffer's stride is at least its width");
     target = &newTarget;
@@ -121,7 +122,8 @@ void LineBatcher::DrawBatch(const Batch& batch, Mask& mask) const
 {
     const MaskBuffer buffer { mask.bytes.get(), pixels.width, pixels.height, pixels.width };
     for (const Line& line : batch)
-        mask.dirty = mask.dirty.United(RasterLine(buffer, 1, line.x1, line.y1, line.x2, line.y2));
+        mask.dirty = mask.dirty.United(
+            RasterScaledLine(buffer, 1, scale, line.x1, line.y1, line.x2, line.y2));
 }
 
 void LineBatcher::DrawFillingHere()

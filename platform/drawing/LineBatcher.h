@@ -22,6 +22,7 @@
 
 #include "platform/drawing/LineRaster.h"
 #include "platform/drawing/LineTarget.h"
+#include "platform/drawing/ScaledLineRaster.h"
 #include "platform/threading/LoopTurns.h"
 #include "platform/threading/WorkerPool.h"
 
@@ -97,7 +98,8 @@ private:
     // Draws the line on the target's pixels at once, here, in the batcher's colour.
     void DrawHere(const Line& line)
     {
-        dirty = dirty.United(RasterLine(pixels, colour, line.x1, line.y1, line.x2, line.y2));
+        dirty = dirty.United(
+            RasterScaledLine(pixels, colour, scale, line.x1, line.y1, line.x2, line.y2));
     }
     void Retarget(LineTarget& newTarget, std::uint32_t argb);
     void Submit();
@@ -114,7 +116,8 @@ private:
     Threading::WorkerPool& workers;
     const std::thread::id owner = std::this_thread::get_id();
     LineTarget* target = nullptr;
-    PixelBuffer pixels;
+    PixelBuffer pixels; // in device pixels
+    LineScale scale;
     std::uint32_t colour = 0;
     bool parallel = false;
     bool unmerged = false; // batches were drawn into the masks since the last flush

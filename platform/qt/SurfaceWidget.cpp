@@ -59,9 +59,16 @@ Drawing::PixelBuffer SurfaceWidget::Pixels()
     return PixelsOf(image);
 }
 
+Drawing::LineScale SurfaceWidget::Scale() const
+{
+    return scale;
+}
+
 void SurfaceWidget::Drawn(Drawing::PixelRect changed)
 {
-    update(ToQt(changed));
+    const qreal ratio = image.devicePixelRatio();
+    update(QRectF(QRectF(ToQt(changed)).topLeft() / ratio, QRectF(ToQt(changed)).size() / ratio)
+               .toAlignedRect());
 }
 
 void SurfaceWidget::DrawCurve(const Drawing::Pen& pen, std::span<const Drawing::Point> points)
@@ -77,23 +84,37 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
 {
     FitImageToWidget();
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().color(QPalette::Window));
-    painter.drawImage(event->rect().topLeft(), image, event->rect());
+    const QRect area = event->rect();
+    painter.fillRect(area, palette().color(QPalette::Window));
+    // The image's device pixels onto the screen's, one for one: no smoothing.
+    const qreal ratio = image.devicePixelRatio();
+    painter.drawImage(
+        QRectF(area), image, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
 }
 
+// The image is the widget's size at the screen's resolution: its logical size times the device
+// pixel ratio, with the ratio set on the image, so that Qt paints it pixel for pixel. When the
+// size or the ratio changes, what was drawn stays where it was, in logical pixels: at a new
+// ratio each new pixel takes the old pixel under it, so that every pixel stays the background
+// or pure red.
 void SurfaceWidget::FitImageToWidget()
 {
-    if (image.size() == size()) return;
+    const qreal ratio = devicePixelRatioF();
+    const QSize deviceSize = (QSizeF(size()) * ratio).toSize();
+    if (image.size() == deviceSize && image.devicePixelRatio() == ratio) return;
     // The lines queued for the old pixels go on them, and move with them.
     ReleaseLines();
-    QImage resized(size(), QImage::Format_ARGB32_Premultiplied);
+    QImage resized(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    resized.setDevicePixelRatio(ratio);
     resized.fill(Qt::transparent);
     if (!image.isNull()) {
         QPainter painter(&resized);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, image);
+        painter.drawImage(
+            QRectF(QPointF(0, 0), QSizeF(image.size()) / image.devicePixelRatio()), image);
     }
     image = std::move(resized);
+    scale = Drawing::LineScale::FromDevicePixelRatio(ratio);
 }
 
 void SurfaceWidget::mousePressEvent(QMouseEvent* event)
