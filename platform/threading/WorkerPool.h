@@ -18,6 +18,8 @@
 // on with those that did, or with none; a job that cannot be queued runs on the caller's
 // thread. So the work is always done.
 
+#include "platform/threading/StackSizedThread.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -138,7 +140,7 @@ private:
     const Group* awaited = nullptr; // the group the owner waits for
     bool awaitingIdle = false; // the owner waits for every job to end
     bool stopping = false;
-    std::vector<std::thread> threads; // touched by the owner's thread alone
+    std::vector<StackSizedThread> threads; // touched by the owner's thread alone
 };
 
 } // namespace platform::Threading

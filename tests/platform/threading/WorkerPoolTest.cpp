@@ -254,7 +254,7 @@ TEST(WorkerPool, AJobThatCannotBeQueuedRunsHere)
 }
 
 // In a process of its own: the address space is limited to what it holds and `room` more, so
-// that a worker's stack (8 MiB) fits in none or only some; every job still runs.
+// that a worker's stack (128 KiB and its guard) fits in none or only some; every job still runs.
 void RunWithRoomForThreads(std::size_t room)
 {
     std::ifstream statm("/proc/self/statm");
@@ -274,8 +274,8 @@ void RunWithRoomForThreads(std::size_t room)
 TEST(WorkerPoolDeathTest, WorkWithTheThreadsThatCouldStartOrNone)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunWithRoomForThreads(4 << 20), testing::ExitedWithCode(0), "") << "no thread";
-    EXPECT_EXIT(RunWithRoomForThreads(20 << 20), testing::ExitedWithCode(0), "") << "some";
+    EXPECT_EXIT(RunWithRoomForThreads(16 << 10), testing::ExitedWithCode(0), "") << "no thread";
+    EXPECT_EXIT(RunWithRoomForThreads(512 << 10), testing::ExitedWithCode(0), "") << "some";
 }
 
 #ifndef NDEBUG
