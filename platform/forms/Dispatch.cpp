@@ -5,6 +5,7 @@
 #include "platform/qt/LauncherEntry.h"
 #include "platform/threading/LoopTurns.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -107,6 +108,9 @@ void Dispatch(const std::function<void()>& handler) noexcept
     });
     running = false;
     RunHeld();
+    // Qt keeps the input it held aside where its loop does not look until it is woken: woken
+    // now, it handles that input at once, not with whatever event comes next.
+    if (QAbstractEventDispatcher* loop = QCoreApplication::eventDispatcher()) loop->wakeUp();
 }
 
 } // namespace platform::Forms
