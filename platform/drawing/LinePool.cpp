@@ -179,6 +179,11 @@ void LinePool::Present()
         presenting = false;
     }
     MergeMasks(*done);
+    // A batch that is not full shows too: a press that waits for its data may not fill it for
+    // a long time.
+    for (const Line& line : filling)
+        DrawHere(line);
+    filling.clear();
     if (!dirty.IsEmpty()) target->Drawn(std::exchange(dirty, {}));
 }
 
