@@ -88,6 +88,7 @@ def tab_then_space(window):
 if __name__ == "__main__":
     if len(sys.argv) > 4 and sys.argv[4] == "slow":
         SLACK = 4.0
+        QUIET_END = (draws_nothing, 16 << 20, 2 << 30)  # a press reads many times slower
     program.run({
         "quit": closes_after_the_press(lambda window: window.click(*QUIT)),
         "frame-close": closes_after_the_press(lambda window: window.request_close()),
