@@ -31,7 +31,9 @@ TEST(StackSizedThread, RunsOnAStackOfTheSizeAsked)
         StackSizedThread thread(asked, [&got] { got = StackOfThisThread(); });
         thread.join();
         EXPECT_GE(got, asked);
+#ifndef __SANITIZE_THREAD__ // whose runtime raises every stack to the least it needs itself
         EXPECT_LT(got, asked + (64 << 10)) << "asked for " << asked;
+#endif
     }
 }
 
