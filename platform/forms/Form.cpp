@@ -1,6 +1,7 @@
 #include "platform/forms/Form.h"
 
 #include "platform/forms/Dispatch.h"
+#include "platform/qt/AccessibleRoles.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/QtBridge.h"
 
@@ -59,6 +60,7 @@ namespace {
 std::unique_ptr<NativeControl> MakeNative(Form& form)
 {
     auto* window = new FormWindow(form);
+    DescribeAs(*window, AccessibleRole::Frame);
     auto native = std::make_unique<NativeControl>();
     native->widget = window;
     native->showText = [window](const std::string& text) {

@@ -1,5 +1,6 @@
 #include "platform/forms/PictureBox.h"
 
+#include "platform/qt/AccessibleRoles.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/SurfaceWidget.h"
 
@@ -11,6 +12,7 @@ std::unique_ptr<NativeControl> MakeNative(std::function<void()> onClick)
 {
     auto native = std::make_unique<NativeControl>();
     auto* surface = new SurfaceWidget(std::move(onClick));
+    DescribeAs(*surface, AccessibleRole::Picture);
     native->widget = surface;
     native->surface = surface;
     return native;

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <new>
 
 namespace platform::Forms {
 
@@ -56,6 +57,9 @@ QImage& SurfaceWidget::Image()
 Drawing::PixelBuffer SurfaceWidget::Pixels()
 {
     FitImageToWidget();
+    // Without memory for the image a press cannot draw: it ends in that error rather than
+    // drawing nowhere and saying nothing.
+    if (image.isNull() && !size().isEmpty()) throw std::bad_alloc();
     return PixelsOf(image);
 }
 

@@ -1,5 +1,6 @@
 // The process's start-up: brings Qt up and calls WinMain, whose result is the exit code. The
 // program takes no arguments: Qt gets the program's name alone.
+#include "platform/startup/ProcessDefaults.h"
 #include "platform/startup/WinMain.h"
 #include "platform/threading/WorkerPool.h"
 
@@ -70,6 +71,7 @@ QIcon ApplicationIcon()
 
 int main(int argc, char** argv)
 {
+    platform::Startup::SetProcessDefaults();
     char name[] = "segdraw";
     char* qtArguments[] = { argc > 0 && argv[0] ? argv[0] : name, nullptr };
     int qtArgumentCount = 1;

@@ -21,6 +21,16 @@ unsigned CoresAvailable()
     return unsigned(std::max(1, CPU_COUNT(&set)));
 }
 
+// A worker's deepest call (a job that rasterises, decodes or reads, and the error it may end
+// in) takes under 16 KiB, sanitizers included. A thread's default of 8 MiB would reserve 112 MiB
+// of address space on 15 cores, which a process under a limit needs for its window. A
+// sanitizer's runtime reports a fault on the thread that met it, in deep calls of its own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kWorkerStackBytes = 1 << 20;
+#else
+constexpr std::size_t kWorkerStackBytes = 128 << 10;
+#endif
+
 // The pool whose job this thread is running, if any.
 thread_local const WorkerPool* runningJobOf = nullptr;
 
@@ -78,7 +88,7 @@ void WorkerPool::StartWorkers()
         threads.reserve(workerCount);
         while (threads.size() < workerCount) {
             const auto index = unsigned(threads.size());
-            threads.emplace_back([this, index] { Serve(index); });
+            threads.emplace_back(kWorkerStackBytes, [this, index] { Serve(index); });
         }
     } catch (const std::exception&) {
         workerCount = unsigned(threads.size()); // go on with the threads there are
@@ -209,7 +219,7 @@ void WorkerPool::Stop()
         stopping = true;
     }
     wake.WakeAll();
-    for (std::thread& thread : threads)
+    for (StackSizedThread& thread : threads)
         thread.join();
     threads.clear();
     stopping = false;

@@ -25,6 +25,7 @@
 #include "platform/threading/JobQueue.h"
 #include "platform/threading/WakeChain.h"
 
+#include "platform/threading/StackSizedThread.h"
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -99,7 +100,7 @@ private:
     bool awaitingIdle = false;
     std::size_t running = 0; // jobs started and not yet ended, on any thread
     bool stopping = false;
-    std::vector<std::thread> threads; // touched by the owner's thread alone
+    std::vector<StackSizedThread> threads; // touched by the owner's thread alone
 };
 
 } // namespace platform::Threading

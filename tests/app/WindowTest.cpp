@@ -1,5 +1,5 @@
-// The main window offscreen: its layout, the keyboard focus, its drawing area, closing, and an
-// error escaping a press.
+// The main window offscreen: its layout, the keyboard focus, its drawing area, what assistive
+// technology is told of it, closing, and an error escaping a press.
 #include "app/Form1.h"
 #include "platform/drawing/SystemColors.h"
 #include "platform/forms/Application.h"
@@ -12,6 +12,7 @@
 #include "tests/support/WorkingDirectory.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -161,6 +162,36 @@ TEST_F(Window, AnErrorFromAPressIsReportedAndTheWindowGoesOn)
         0);
     EXPECT_TRUE(Top().isVisible());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor must go";
+}
+
+// What assistive technology is told: the window is a frame named by its title, the drawing
+// area a picture named by its control's name, each button a push button named by its caption
+// that can be pressed.
+TEST_F(Window, TellsAssistiveTechnologyWhatEachPartIs)
+{
+    Show();
+    const struct {
+        QWidget* widget;
+        QAccessible::Role role;
+        const char* name;
+        bool pressable;
+    } parts[] = {
+        { &Top(), QAccessible::Window, "Form1", false },
+        { &Child("pictureBox1"), QAccessible::Graphic, "pictureBox1", false },
+        { &Child("button1"), QAccessible::Button, "nacitaj a kresli", true },
+        { &Child("button2"), QAccessible::Button, "ukonci", true },
+    };
+    for (const auto& part : parts) {
+        QAccessibleInterface* const described = QAccessible::queryAccessibleInterface(part.widget);
+        ASSERT_NE(described, nullptr) << part.name;
+        EXPECT_EQ(described->role(), part.role) << part.name;
+        EXPECT_EQ(described->text(QAccessible::Name).toStdString(), part.name);
+        QAccessibleActionInterface* const actions = described->actionInterface();
+        EXPECT_EQ(
+            actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
+            part.pressable)
+            << part.name;
+    }
 }
 
 // "ukonci", the frame's close and a quit, whether asked of Qt or sent as the session ends,

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -253,8 +257,42 @@ TEST(WorkerPool, AJobThatCannotBeQueuedRunsHere)
     EXPECT_EQ(ran, 64);
 }
 
+// The stack a worker runs on, as the pool gives it (the sanitizers' builds give more), learnt
+// in a process of its own: the C library keeps the stack of a thread that has ended for the
+// next thread, which would then start with no room at all.
+std::size_t WorkerStack()
+{
+    int ends[2];
+    if (pipe(ends) != 0) return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        WorkerPool pool(1);
+        JobGroup group;
+        std::size_t size = 0;
+        pool.Submit(
+            group,
+            [&size](unsigned) {
+                pthread_attr_t attributes;
+                if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+                pthread_attr_getstacksize(&attributes, &size);
+                pthread_attr_destroy(&attributes);
+            },
+            platform::Threading::Priority::InTurn,
+            platform::Threading::Runner::WorkersOnly); // never on the caller that waits
+        pool.Wait(group);
+        std::_Exit(write(ends[1], &size, sizeof size) == sizeof size ? 0 : 1);
+    }
+    close(ends[1]);
+    std::size_t size = 0;
+    if (read(ends[0], &size, sizeof size) != sizeof size) size = 0;
+    close(ends[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return size;
+}
+
 // In a process of its own: the address space is limited to what it holds and `room` more, so
-// that a worker's stack (8 MiB) fits in none or only some; every job still runs.
+// that a worker's stack fits in none or only some; every job still runs. It ends at once, as
+// the leak check of a sanitizer's runtime would want more room than there is.
 void RunWithRoomForThreads(std::size_t room)
 {
     testing_support::LimitAddressSpace(room);
@@ -264,14 +302,16 @@ void RunWithRoomForThreads(std::size_t room)
     for (int i = 0; i < 1000; ++i)
         pool.Submit(group, [&](unsigned) { ++ran; });
     pool.Wait(group);
-    std::exit(ran == 1000 && pool.Workers() < 8 ? 0 : 1);
+    std::_Exit(ran == 1000 && pool.Workers() < 8 ? 0 : 1);
 }
 
 TEST(WorkerPoolDeathTest, WorkWithTheThreadsThatCouldStartOrNone)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunWithRoomForThreads(4 << 20), testing::ExitedWithCode(0), "") << "no thread";
-    EXPECT_EXIT(RunWithRoomForThreads(20 << 20), testing::ExitedWithCode(0), "") << "some";
+    const std::size_t stack = WorkerStack();
+    ASSERT_GT(stack, 0u);
+    EXPECT_EXIT(RunWithRoomForThreads(stack / 2), testing::ExitedWithCode(0), "") << "no thread";
+    EXPECT_EXIT(RunWithRoomForThreads(stack * 5 / 2), testing::ExitedWithCode(0), "") << "some";
 }
 
 TEST(WorkerPoolDeathTest, OnlyItsOwnerCallsItAndNoJobDoes)

@@ -1,0 +1,83 @@
+"""The built program under what its surroundings may do to it, in a real X server: standard output
+and error into a pipe whose reader has gone, so that the line an error writes cannot be written;
+a limit on the address space the program may reserve. Neither may end it, blacken its window or
+keep a press from drawing every line.
+
+    surroundings_test.py SEGDRAW DISPLAY-FILE closed-stderr [slow]
+    surroundings_test.py SEGDRAW DISPLAY-FILE address-space plain|slow MEBIBYTES
+"""
+
+import random
+import sys
+import time
+
+import program
+from layout import AREA_HEIGHT, AREA_WIDTH, LOAD_AND_DRAW, QUIT
+from program import CheckFailed, Program, check, line_pixels
+from constrained import Launcher
+import x11
+
+SLACK = 1.0  # how much slower the build runs than a plain one
+
+
+def red_shown(segdraw_window, expected, timeout):
+    """What the drawing area shows once it shows the expected red pixels, or once `timeout` has
+    passed; a window that went with its program fails the test."""
+    try:
+        return segdraw_window.wait_for_red(expected, timeout)
+    except x11.error.XError:
+        raise CheckFailed(f"the window went: the program ended with {segdraw_window.process.wait(10)}") from None
+
+
+def closed_stderr(segdraw, display_name, speed="plain", *_):
+    """The press's last segment is vertical, so its second pass divides by zero, and the error's
+    line goes to a pipe that nobody reads: the line is lost, the window goes on and presses
+    again, and "ukonci" still ends the program with 0."""
+    expected = line_pixels(100, 10, 100, 90)
+    with Launcher(segdraw, streams_into_closed_pipe=True) as launcher, \
+            Program(launcher, display_name, "1 100 10 100 90") as segdraw_window:
+        for press in range(2):
+            segdraw_window.window.click(*LOAD_AND_DRAW)
+            check(red_shown(segdraw_window, expected, 10 * SLACK) == expected, f"press {press}: the line is missing")
+            time.sleep(0.5 * SLACK)  # the error comes right after the line
+            check(segdraw_window.process.poll() is None,
+                  f"press {press}: the program ended, with {segdraw_window.process.returncode}")
+        segdraw_window.window.click(*QUIT)
+        check(segdraw_window.exit_code() == 0, "exit code after ukonci")
+
+
+def in_area_segments(count):
+    """A point file of `count` segments inside the drawing area, from a fixed seed, and the red
+    pixels it draws."""
+    generator = random.Random(7)
+    segments = [(generator.randrange(AREA_WIDTH), generator.randrange(AREA_HEIGHT),
+                 generator.randrange(AREA_WIDTH), generator.randrange(AREA_HEIGHT)) for _ in range(count)]
+    expected = set()
+    for segment in segments:
+        expected |= line_pixels(*segment)
+    return f"{count}\n" + "".join(" ".join(map(str, s)) + "\n" for s in segments), expected
+
+
+def address_space(segdraw, display_name, speed, mebibytes, *_):
+    """Under a limit of so many MiB, where a plain Qt window of the same layout paints: the
+    window paints (Program waits until the drawing area stands out from the window), a press of
+    10^4 segments draws every pixel of them, Qt says nothing on standard error, and "ukonci"
+    ends the program with 0."""
+    body, expected = in_area_segments(10_000)
+    try:
+        with Launcher(segdraw, address_space=int(mebibytes) << 20) as launcher, \
+                Program(launcher, display_name, body) as segdraw_window:
+            segdraw_window.window.click(*LOAD_AND_DRAW)
+            shown = red_shown(segdraw_window, expected, 30 * SLACK)
+            check(shown == expected, f"{len(expected - shown)} red pixels missing, {len(shown - expected)} too many")
+            segdraw_window.window.click(*QUIT)
+            check(segdraw_window.exit_code() == 0, "exit code after ukonci")
+            check(segdraw_window.error_lines() == [], f"standard error: {segdraw_window.error_lines()}")
+    except TimeoutError as failure:  # from Program: no window, or one never painted
+        raise CheckFailed(f"under {mebibytes} MiB: {failure}") from failure
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 4 and sys.argv[4] == "slow":
+        SLACK = 4.0
+    program.run({"closed-stderr": closed_stderr, "address-space": address_space})
