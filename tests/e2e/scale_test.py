@@ -287,12 +287,14 @@ def wayland(segdraw, display_name, example, screenshot):
             print(f"the example: {len(segments)} lines, {len(red)} red pixels in all; saved as {screenshot}")
 
             area.click(*(p * scale for p in QUIT))
-            check(segdraw_process.wait(30) == 0, "exit code after ukonci")
+            segdraw_process.wait(30)
         finally:
             connection.close()
             if segdraw_process.poll() is None:
                 segdraw_process.kill()
             errors = segdraw_process.communicate(timeout=10)[1]
+        check(segdraw_process.returncode == 0, f"exit code {segdraw_process.returncode} after ukonci; "
+                                                f"standard error: {errors[-2000:]}")
         check(not errors.strip(), f"standard error: {errors!r}")
 
 
