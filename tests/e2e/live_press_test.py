@@ -12,9 +12,10 @@ A press must last long enough to tell anything, on a machine of any speed: each 
 to this machine first, grown until a press on it lasts about TARGET_PRESS, up to a cap; if even
 the cap is too short, the test is skipped and says why.
 
-    live_press_test.py SEGDRAW DISPLAY-FILE SCENARIO [slow] [SESSION-MANAGER]
+    live_press_test.py SEGDRAW DISPLAY-FILE SCENARIO [slow] [SESSION-MANAGER] [scale=S]
 
 slow: the build runs many times slower (sanitizers), and the liveness bounds are wider.
+scale=S: the program runs at QT_SCALE_FACTOR S, its drawing area S x S times the pixels.
 """
 
 import os
@@ -23,10 +24,12 @@ import subprocess
 import sys
 import threading
 import time
+from fractions import Fraction
 
 import program
-from layout import AREA_HEIGHT, LOAD_AND_DRAW, QUIT
-from program import DIVISION_BY_ZERO, Program, Skipped, check, line_pixels
+from device_lines import DeviceLine
+from layout import AREA_HEIGHT, AREA_WIDTH, LOAD_AND_DRAW, QUIT
+from program import DIVISION_BY_ZERO, Program, Skipped, check
 import x11
 
 GREEN = 0x00FF00
@@ -35,6 +38,14 @@ COVER = (200, 100, 200, 150)  # x, y, width, height in the drawing area
 TARGET_PRESS = 0.8
 # How much slower than a plain build the program may be: sanitizer builds run many times so.
 SLACK = 1.0
+# Device pixels a logical pixel takes.
+SCALE = 1
+
+
+def launch(segdraw, display_name, body, environment=None):
+    """The program at the test's scale."""
+    scaled = {"QT_SCALE_FACTOR": str(SCALE)} if SCALE != 1 else {}
+    return Program(segdraw, display_name, body, dict(environment or {}, **scaled), scale=SCALE)
 
 
 def drawing_bound(lines):
@@ -60,7 +71,7 @@ def timed_press(segdraw_window):
     """Clicks "nacitaj a kresli" and returns how long the press took, up to its stderr line."""
     before = len(segdraw_window.errors)
     click = time.monotonic()
-    segdraw_window.window.click(*LOAD_AND_DRAW)
+    segdraw_window.click(*LOAD_AND_DRAW)
     segdraw_window.wait_for_exit_or_errors(before + 1, timeout=300)
     check(len(segdraw_window.errors) > before, "a press did not end within five minutes, or the program ended")
     return segdraw_window.errors[before][0] - click
@@ -69,7 +80,7 @@ def timed_press(segdraw_window):
 def sized(segdraw, display_name, kind, target=TARGET_PRESS):
     """The point file of this kind whose press lasts about `target` seconds on this machine."""
     make, size, cap = kind
-    with Program(segdraw, display_name, make(size)) as segdraw_window:
+    with launch(segdraw, display_name, make(size)) as segdraw_window:
         while True:
             duration = timed_press(segdraw_window)
             if duration >= target:
@@ -145,7 +156,7 @@ def observe_press(segdraw_window, display_name, during_press=(), cover=True):
     actions = sorted(during_press, key=lambda pair: pair[0])
     frames, covering, uncovered, repainted = [], None, None, None
     click = time.monotonic()
-    window.click(*LOAD_AND_DRAW)
+    segdraw_window.click(*LOAD_AND_DRAW)
     while len(segdraw_window.errors) == errors_before:
         now = time.monotonic()
         check(now - click < 300, "the press did not end within five minutes")
@@ -161,7 +172,7 @@ def observe_press(segdraw_window, display_name, during_press=(), cover=True):
             check(len(segdraw_window.errors) > errors_before, "the window closed during the press")
             break
         if cover and covering is None and now - click > 0.1:
-            covering = window.cover(*COVER, GREEN)
+            covering = window.cover(*segdraw_window.at(*COVER[:2]), *segdraw_window.at(*COVER[2:]), GREEN)
         elif covering is not None and uncovered is None and now - click > 0.2:
             covering.destroy()
             window.connection.sync()
@@ -197,9 +208,8 @@ def observe_press(segdraw_window, display_name, during_press=(), cover=True):
 
 
 def click_on_quit_waits(segdraw, display_name, kind, draws):
-    with Program(segdraw, display_name, sized(segdraw, display_name, kind)) as segdraw_window:
-        figures = observe_press(segdraw_window, display_name,
-                                [(0.15, lambda: segdraw_window.window.click(*QUIT))])
+    with launch(segdraw, display_name, sized(segdraw, display_name, kind)) as segdraw_window:
+        figures = observe_press(segdraw_window, display_name, [(0.15, lambda: segdraw_window.click(*QUIT))])
         if draws:
             check(figures["first lines"] is not None and figures["first lines"] < 0.5 * SLACK,
                   f"the first lines showed after {figures['first lines']} s")
@@ -224,7 +234,7 @@ def wait_for_errors(segdraw_window, count, timeout=300):
 
 def held_input(segdraw, display_name, *_):
     """Each kind of input, given during a press, takes effect after it."""
-    with Program(segdraw, display_name, sized(segdraw, display_name, DRAWING)) as segdraw_window:
+    with launch(segdraw, display_name, sized(segdraw, display_name, DRAWING)) as segdraw_window:
         # Space on the focused "nacitaj a kresli" during a press runs a second press after it.
         observe_press(segdraw_window, display_name, [(0.1, lambda: segdraw_window.window.key("space"))])
         wait_for_errors(segdraw_window, 2)
@@ -238,11 +248,11 @@ def held_input(segdraw, display_name, *_):
 def closed_drops_held_input(segdraw, display_name, *_):
     """Clicks held during a press for a window that "ukonci" closes before them run no press."""
     def quit_then_press_thrice():
-        segdraw_window.window.click(*QUIT)
+        segdraw_window.click(*QUIT)
         for _ in range(3):
-            segdraw_window.window.click(*LOAD_AND_DRAW)
+            segdraw_window.click(*LOAD_AND_DRAW)
 
-    with Program(segdraw, display_name, sized(segdraw, display_name, DRAWING)) as segdraw_window:
+    with launch(segdraw, display_name, sized(segdraw, display_name, DRAWING)) as segdraw_window:
         observe_press(segdraw_window, display_name, [(0.1, quit_then_press_thrice)], cover=False)
         check(segdraw_window.exit_code() == 0, "exit code after ukonci during a press")
         check(segdraw_window.error_lines() == [DIVISION_BY_ZERO],
@@ -275,7 +285,7 @@ def session_end(segdraw, display_name, slow=None, manager_path=None, *_):
     manager = SessionManager(manager_path)
     try:
         for during_press in (False, True):
-            with Program(segdraw, display_name, body, {"SESSION_MANAGER": manager.address}) as segdraw_window:
+            with launch(segdraw, display_name, body, {"SESSION_MANAGER": manager.address}) as segdraw_window:
                 manager.wait_for_client()
                 if not during_press:
                     asked = time.monotonic()
@@ -301,8 +311,8 @@ def slow_pipe(segdraw, display_name, *_):
     data = (f"{len(segments)}\n" + "".join(" ".join(map(str, s)) + "\n" for s in segments)).encode()
     expected = set()
     for segment in segments:
-        expected |= line_pixels(*segment)
-    with Program(segdraw, display_name, None) as segdraw_window:
+        expected |= DeviceLine(segment, SCALE).pixels(round(AREA_WIDTH * SCALE), round(AREA_HEIGHT * SCALE))
+    with launch(segdraw, display_name, None) as segdraw_window:
         def feed():
             with open(segdraw_window.body_path, "wb", buffering=0) as pipe:  # waits for the press
                 for at in range(0, len(data), len(data) // 40 + 1):
@@ -315,13 +325,16 @@ def slow_pipe(segdraw, display_name, *_):
         writer.join(10)
         shown = segdraw_window.wait_for_red(expected)
         check(shown == expected, f"{len(shown - expected)} red pixels too many, {len(expected - shown)} missing")
-        segdraw_window.window.click(*QUIT)
+        segdraw_window.click(*QUIT)
         check(segdraw_window.exit_code() == 0, "exit code after ukonci")
 
 
 if __name__ == "__main__":
     if len(sys.argv) > 4 and sys.argv[4] == "slow":
         SLACK = 4.0
+    for argument in [a for a in sys.argv[4:] if a.startswith("scale=")]:
+        sys.argv.remove(argument)
+        SCALE = Fraction(argument.split("=", 1)[1])
     program.run({"drawing": drawing, "reading": reading, "held-input": held_input,
                  "closed-drops-held-input": closed_drops_held_input, "session-end": session_end,
                  "slow-pipe": slow_pipe})

@@ -45,16 +45,20 @@ def line_pixels(x1, y1, x2, y2):
     return pixels
 
 
-def red_pixels(rows):
-    return {(x - AREA_X, y - AREA_Y) for y, row in enumerate(rows) for x, pixel in enumerate(row) if pixel == RED}
+def red_pixels(rows, origin=(AREA_X, AREA_Y)):
+    """The red pixels of the window's rows, counted from the drawing area's top left corner."""
+    left, top = origin
+    return {(x - left, y - top) for y, row in enumerate(rows) for x, pixel in enumerate(row) if pixel == RED}
 
 
 class Program:
     """Use in a with block: the program ends with it, killed if it has not exited."""
 
-    def __init__(self, segdraw, display_name, body, environment=None):
+    def __init__(self, segdraw, display_name, body, environment=None, scale=1):
         """`body` is the point file's bytes, or None for a named pipe in its place; `environment`
-        adds to one that holds nothing of the caller's desktop."""
+        adds to one that holds nothing of the caller's desktop. `scale` is the device pixels a
+        logical pixel of the window takes, as the environment sets it (QT_SCALE_FACTOR, say)."""
+        self.scale = scale
         self.folder = tempfile.TemporaryDirectory(prefix="segdraw-e2e-")
         self.body_path = os.path.join(self.folder.name, "body.txt")
         if body is None:
@@ -109,33 +113,47 @@ class Program:
     def error_lines(self):
         return [line for _, line in self.errors]
 
+    def at(self, x, y):
+        """A place of the window's layout, given in logical pixels, in the window's device pixels."""
+        return round(x * self.scale), round(y * self.scale)
+
+    def click(self, x, y):
+        """A left click at a place of the layout, given in logical pixels."""
+        self.window.click(*self.at(x, y))
+
     def wait_until_painted(self, timeout=30.0):
         """A window can be mapped before its program paints it or handles input: wait until the
         drawing area stands out from the window and the picture holds still."""
         deadline = time.monotonic() + timeout
         previous = None
         while time.monotonic() < deadline:
-            rows = self.window.pixels()
-            painted = rows[AREA_Y][AREA_X] != rows[AREA_Y - 1][AREA_X - 1]
-            if painted and rows == previous:
+            width, height = self.window.size()
+            data = bytes(self.window.raw_pixels(0, 0, width, height))
+            x, y = self.at(AREA_X, AREA_Y)
+            corner, outside = (y * width + x) * 4, ((y - 1) * width + x - 1) * 4
+            painted = data[corner:corner + 3] != data[outside:outside + 3]
+            if painted and data == previous:
                 return
-            previous = rows
+            previous = data
             time.sleep(0.1)
         raise TimeoutError("the window was never painted")
 
     def wait_for_red(self, expected, timeout=10.0):
-        """Waits until the drawing area shows the expected red pixels; returns what it shows."""
+        """Waits until the drawing area shows the expected red pixels, in device pixels; returns
+        what it shows."""
         deadline = time.monotonic() + timeout
         while True:
-            shown = red_pixels(self.window.pixels())
+            shown = red_pixels(self.window.pixels(), self.at(AREA_X, AREA_Y))
             if shown == expected or time.monotonic() > deadline:
                 return shown
             time.sleep(0.05)
 
     def count_in_area(self, channel, x=0, y=0, width=AREA_WIDTH, height=AREA_HEIGHT):
-        """How many pixels of (part of) the drawing area have 255 in a channel (0 blue, 1 green,
-        2 red), counted fast: the area's background has none in any."""
-        data = bytes(self.window.raw_pixels(AREA_X + x, AREA_Y + y, width, height))
+        """How many device pixels of (part of) the drawing area, given in logical pixels, have 255
+        in a channel (0 blue, 1 green, 2 red), counted fast: the area's background has none in any."""
+        left, top = self.at(AREA_X + x, AREA_Y + y)
+        right, bottom = self.at(AREA_X + x + width, AREA_Y + y + height)
+        data = bytes(self.window.raw_pixels(left, top, right - left, bottom - top))
         return data[channel::4].count(255)
 
     def wait_for_exit_or_errors(self, count, timeout):
