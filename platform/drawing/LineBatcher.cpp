@@ -11,7 +11,7 @@ namespace platform::Drawing {
 
 namespace {
 
-// All masks together stay within this; a larger target is drawn on the owner's thread.
+// All masks together stay within this: a larger target gets fewer masks than threads.
 constexpr std::size_t kMaskBudgetBytes = 24u << 20;
 
 } // namespace
@@ -95,14 +95,17 @@ void LineBatcher::Retarget(LineTarget& newTarget, std::uint32_t argb)
     colour = argb;
     const std::size_t area
         = std::size_t(std::max(0, pixels.width)) * std::size_t(std::max(0, pixels.height));
-    const std::size_t threads = workers.ThreadIndices();
-    parallel = threads > 1 && area > 0 && 2 * area * threads <= kMaskBudgetBytes;
+    maskedThreads = workers.ThreadIndices();
+    const std::size_t fit = area > 0 ? kMaskBudgetBytes / (2 * area) : 0;
+    const std::size_t count = std::min<std::size_t>(maskedThreads, fit);
+    parallel = maskedThreads > 1 && count >= 2;
     if (!parallel) return;
     try {
         filling.reserve(kBatchLines);
         mergeRow.resize(std::size_t(pixels.width) / 8 + 2);
         for (MaskSet& set : sets) {
-            set.masks.resize(threads);
+            if (set.masks.size() != count) set.held = std::make_unique<std::mutex[]>(count);
+            set.masks.resize(count);
             for (Mask& mask : set.masks) {
                 if (mask.size == area) continue; // merging leaves them clear
                 mask.bytes.reset(static_cast<std::uint8_t*>(std::calloc(area, 1)));
@@ -113,9 +116,23 @@ void LineBatcher::Retarget(LineTarget& newTarget, std::uint32_t argb)
     } catch (const std::bad_alloc&) {
         // No room for the masks: every line is drawn at once, here.
         parallel = false;
-        for (MaskSet& set : sets)
+        for (MaskSet& set : sets) {
             set.masks.clear();
+            set.held.reset();
+        }
     }
+}
+
+std::size_t LineBatcher::HoldMask(MaskSet& set, unsigned thread)
+{
+    const std::size_t count = set.masks.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t mask = (thread + k) % count;
+        if (set.held[mask].try_lock()) return mask;
+    }
+    const std::size_t own = thread % count;
+    set.held[own].lock();
+    return own;
 }
 
 void LineBatcher::DrawBatch(const Batch& batch, Mask& mask) const
@@ -129,7 +146,10 @@ void LineBatcher::DrawBatch(const Batch& batch, Mask& mask) const
 void LineBatcher::DrawFillingHere()
 {
     // The owner alone changes sets, so it needs no entry.
-    DrawBatch(filling, sets[currentSet].masks[workers.OwnerIndex()]);
+    MaskSet& set = sets[currentSet];
+    const std::size_t mask = HoldMask(set, workers.OwnerIndex());
+    DrawBatch(filling, set.masks[mask]);
+    set.held[mask].unlock();
     filling.clear();
     unmerged = true;
 }
@@ -150,7 +170,7 @@ void LineBatcher::LeaveSet(unsigned set)
 void LineBatcher::Submit()
 {
     fillingWaited = false;
-    if (sets[0].masks.size() != workers.ThreadIndices()) {
+    if (maskedThreads != workers.ThreadIndices()) {
         // The pool's workers have changed since the masks were made for them (threads that did
         // not start, or a new count): the lines so far go on the pixels, the masks are made anew.
         LineTarget& same = *target;
@@ -167,8 +187,9 @@ void LineBatcher::Submit()
     inFlight.fetch_add(1, std::memory_order_relaxed);
     workers.Submit(batches, [this, batch](unsigned thread) {
         const unsigned set = EnterSet();
-        SEGDRAW_CONTRACT(thread < sets[set].masks.size(), "a job's thread index is a mask's");
-        DrawBatch(*batch, sets[set].masks[thread]);
+        const std::size_t mask = HoldMask(sets[set], thread);
+        DrawBatch(*batch, sets[set].masks[mask]);
+        sets[set].held[mask].unlock();
         LeaveSet(set);
         inFlight.fetch_sub(1, std::memory_order_release);
     });

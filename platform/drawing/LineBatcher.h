@@ -13,12 +13,13 @@
 //   only for the batches still drawing into the other set, and merges that set while the
 //   workers go on with the rest. Lines of a batch not yet full are drawn then too, when the
 //   work waits for data or the batch has waited a turn.
-// - With no workers, or a target too large for two masks per thread (or no memory for them),
-//   every line is drawn at once on the owner's thread.
+// - Masks in proportion to the memory they take: one a thread while two sets of them fit a
+//   budget, fewer for a larger target (a screen at a high scale), which then several threads
+//   share, each batch drawing into one that no other batch holds. With no workers, or room for
+//   fewer than two masks a set (or no memory for them), every line is drawn at once on the
+//   owner's thread.
 //
 // Contracts: one thread, the one that made it, uses a batcher; it alone touches the targets.
-// The masks are one per thread index of the pool (WorkerPool.h): a job drawing as thread i
-// draws into mask i, the owner into the last.
 
 #include "platform/drawing/LineRaster.h"
 #include "platform/drawing/LineTarget.h"
@@ -81,9 +82,10 @@ private:
         std::size_t size = 0;
         PixelRect dirty;
     };
-    // One mask a thread index, each touched by its thread alone while a batch runs.
+    // The masks a batch may draw into; each held by one batch at a time, under its lock.
     struct MaskSet {
         std::vector<Mask> masks;
+        std::unique_ptr<std::mutex[]> held; // one a mask
         std::size_t drawing = 0; // batches drawing into it now, under setMutex
     };
 
@@ -104,6 +106,10 @@ private:
     void Retarget(LineTarget& newTarget, std::uint32_t argb);
     void Submit();
     void DrawBatch(const Batch& batch, Mask& mask) const;
+    // A mask of the set that no other batch holds, held until its batch is drawn: the thread's
+    // own if it is free (so that masks stay in their threads' caches), else any that is, else
+    // the thread's own once it is let go.
+    static std::size_t HoldMask(MaskSet& set, unsigned thread);
     // The owner draws the batch being filled into its own mask of the current set.
     void DrawFillingHere();
     unsigned EnterSet();
@@ -120,6 +126,7 @@ private:
     LineScale scale;
     std::uint32_t colour = 0;
     bool parallel = false;
+    unsigned maskedThreads = 0; // the pool's thread indices when the masks were made
     bool unmerged = false; // batches were drawn into the masks since the last flush
     bool fillingWaited = false; // the batch being filled was there at the last turn already
     std::atomic<std::size_t> inFlight = 0; // batches handed to the workers and not yet drawn

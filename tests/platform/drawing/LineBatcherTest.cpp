@@ -104,6 +104,24 @@ TEST(LineBatcher, ATargetTooLargeForAMaskPerWorkerIsDrawnOnTheCallersThread)
     EXPECT_EQ(large.pixels, expected.pixels);
 }
 
+// A target whose masks for every thread would not fit the budget (a drawing area at a high
+// scale) gets fewer, which the threads share: the same pixels.
+TEST(LineBatcher, ThreadsShareTheMasksOfALargeTarget)
+{
+    Surface drawn(1312, 832), expected(1312, 832);
+    WorkerPool threads(15);
+    LineBatcher batcher(threads);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> x(-50, 1400), y(-50, 900);
+    for (int i = 0; i < 40000; ++i) {
+        const int x1 = x(random), y1 = y(random), x2 = x(random), y2 = y(random);
+        batcher.Draw(drawn, 0xffff0000, x1, y1, x2, y2);
+        RasterLine(expected.Pixels(), 0xffff0000, x1, y1, x2, y2);
+    }
+    batcher.Flush();
+    EXPECT_EQ(drawn.pixels, expected.pixels);
+}
+
 // The workers' count changes while the pool holds a target: the masks are made anew for them.
 TEST(LineBatcher, FollowsTheWorkersCountChangedUnderIt)
 {
