@@ -86,14 +86,14 @@ BlockReader::BlockReader(
         ::close(descriptor);
         throw;
     }
-    current.bytes[0] = '\0';
+    current.bytes.Data()[0] = '\0';
 }
 
 // Left uninitialised: reading fills them.
 void BlockReader::AllocateBuffers()
 {
     auto allocate = [](Buffer& buffer, std::size_t capacity) {
-        buffer.bytes.reset(new char[capacity + kPadding]);
+        buffer.bytes = KeptBuffer::Take(BufferBytes(capacity));
         buffer.capacity = capacity;
     };
     if (mode == Mode::WithWorkers) {
@@ -131,7 +131,7 @@ void BlockReader::StartReadingAhead()
     for (std::size_t i = 0; i < count; ++i) {
         Part* const part = &parts[i];
         part->wanted = std::min(sizes.part, aheadSize - i * sizes.part);
-        char* const into = ahead.bytes.get() + i * sizes.part;
+        char* const into = ahead.bytes.Data() + i * sizes.part;
         const std::int64_t at = offset + std::int64_t(i * sizes.part);
         workers.Submit(
             reading,
@@ -169,19 +169,19 @@ std::span<char> BlockReader::NextBlockGivingTurns()
         std::swap(current, ahead);
     } else {
         asked = NextBlockSize();
-        count = regularFile ? ReadAt(descriptor, current.bytes.get(), asked, offset)
-                            : ReadAsItComesGivingTurns(descriptor, current.bytes.get(), asked);
+        count = regularFile ? ReadAt(descriptor, current.bytes.Data(), asked, offset)
+                            : ReadAsItComesGivingTurns(descriptor, current.bytes.Data(), asked);
     }
     offset += std::int64_t(count);
     bytesRead += count;
     ++blocksRead;
-    current.bytes[count] = '\0';
+    current.bytes.Data()[count] = '\0';
     // An error ends the data like the end of the file; so does a block read ahead that came
     // short.
     if (count == 0 || (readsAhead && count < asked)) ended = true;
     if (count == 0) return {};
     if (readsAhead && !ended) StartReadingAhead(); // the next block is read meanwhile
-    return { current.bytes.get(), count };
+    return { current.bytes.Data(), count };
 }
 
 } // namespace drawing

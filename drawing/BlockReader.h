@@ -12,6 +12,7 @@
 //   memory for large blocks it reads alone.
 // - Its end waits for the parts it started, before anything they write into goes.
 
+#include "drawing/KeptBuffers.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <cstddef>
@@ -34,6 +35,9 @@ public:
     enum class Mode { Alone, WithWorkers };
 
     BlockReader(const char* path, Mode mode, Sizes sizes, platform::Threading::WorkerPool& workers);
+    // The bytes of a buffer for blocks of up to `largestBlock`, which the reader with workers
+    // takes two of (one for a pipe), for a warm-up to ready.
+    static std::size_t BufferBytes(std::size_t largestBlock) { return largestBlock + kPadding; }
     ~BlockReader();
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
@@ -55,7 +59,7 @@ public:
 
 private:
     struct Buffer {
-        std::unique_ptr<char[]> bytes;
+        KeptBuffer bytes; // capacity and the padding
         std::size_t capacity = 0;
     };
     struct alignas(64) Part {

@@ -3,6 +3,7 @@
 #include "drawing/Token.h"
 
 #include "platform/threading/LoopTurns.h"
+#include "platform/threading/WarmUp.h"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,16 @@ BlockReader::Mode ModeFor(const platform::Threading::WorkerPool& workers)
 {
     return workers.Workers() > 0 ? BlockReader::Mode::WithWorkers : BlockReader::Mode::Alone;
 }
+
+// The buffers a press on every core takes, readied while the window waits for its first click.
+void ReadyForAPress()
+{
+    if (platform::Threading::WorkerPool::Shared().Workers() == 0) return;
+    const PointFileStream::Sizes sizes;
+    const std::size_t block = BlockReader::BufferBytes(sizes.block);
+    ReadyKeptBuffers({ block, block, SlicesAhead::ValuesBytes(sizes.block, sizes.slice) });
+}
+const platform::Threading::WarmUp readyForAPress(ReadyForAPress);
 
 } // namespace
 

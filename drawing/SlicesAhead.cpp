@@ -62,21 +62,28 @@ void SlicesAhead::Abandon() noexcept
     count = taken = 0;
 }
 
+// The most a block's slices can need: see DecodeSlice.
+std::size_t SlicesAhead::ValuesBytes(std::size_t largestBlock, std::size_t sliceSize)
+{
+    const std::size_t most = largestBlock / sliceSize + 2;
+    return (largestBlock / 2 + most) * sizeof(std::int32_t);
+}
+
 bool SlicesAhead::Start(const char* begin, const char* end)
 {
     const auto length = std::size_t(end - begin);
     const std::size_t sliceCount = (length + sliceSize - 1) / sliceSize;
     try {
         if (slices.size() < sliceCount) slices.resize(sliceCount);
-        if (!values) { // the most a block's slices can need: see DecodeSlice
-            const std::size_t most = largestBlock / sliceSize + 2;
-            jobs = std::make_unique<platform::Threading::JobGroup[]>(most);
-            values.reset(new std::int32_t[largestBlock / 2 + most]);
+        if (!values) {
+            jobs = std::make_unique<platform::Threading::JobGroup[]>(largestBlock / sliceSize + 2);
+            values = KeptBuffer::Take(ValuesBytes(largestBlock, sliceSize));
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    std::int32_t* room = values.get();
+    // The buffer is new'd as bytes, aligned for any value.
+    auto* room = reinterpret_cast<std::int32_t*>(values.Data());
     const char* from = begin;
     for (std::size_t i = 0; i < sliceCount; ++i) {
         const char* cut = i + 1 == sliceCount

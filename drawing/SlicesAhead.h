@@ -7,6 +7,7 @@
 // It owns the slices' jobs, values and stops; the bytes are the block's, which must stay until
 // Finish. Its end waits for every job it started.
 
+#include "drawing/KeptBuffers.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <cstddef>
@@ -23,6 +24,8 @@ public:
     SlicesAhead(
         std::size_t largestBlock, std::size_t sliceSize, platform::Threading::WorkerPool& workers);
     ~SlicesAhead();
+    // The bytes of the values of a block's slices, for a warm-up to ready.
+    static std::size_t ValuesBytes(std::size_t largestBlock, std::size_t sliceSize);
     SlicesAhead(const SlicesAhead&) = delete;
     SlicesAhead& operator=(const SlicesAhead&) = delete;
 
@@ -60,7 +63,7 @@ private:
     std::size_t largestBlock;
     std::size_t sliceSize;
     std::vector<Slice> slices;
-    std::unique_ptr<std::int32_t[]> values; // the slices' values, side by side
+    KeptBuffer values; // the slices' values, side by side
     std::unique_ptr<platform::Threading::JobGroup[]> jobs; // one a slice
     std::size_t count = 0; // slices of the block
     std::size_t taken = 0; // slices handed out

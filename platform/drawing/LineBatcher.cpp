@@ -1,6 +1,7 @@
 #include "platform/drawing/LineBatcher.h"
 
 #include "platform/contracts/Contract.h"
+#include "platform/threading/WarmUp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,6 +41,7 @@ LineBatcher::LineBatcher(Threading::WorkerPool& workers)
 LineBatcher::~LineBatcher()
 {
     Flush();
+    workers.Abandon(batches); // none is left after a flush; their batches go with the store
 }
 
 void LineBatcher::CheckOwner() const
@@ -183,7 +185,9 @@ void LineBatcher::Submit()
         return;
     }
     unmerged = true;
-    auto batch = std::make_shared<Batch>(std::move(filling));
+    Batch* const batch = SpareBatch();
+    std::swap(*batch, filling); // the spare's room, kept from batch to batch, is filled next
+    filling.clear();
     inFlight.fetch_add(1, std::memory_order_relaxed);
     workers.Submit(batches, [this, batch](unsigned thread) {
         const unsigned set = EnterSet();
@@ -191,10 +195,56 @@ void LineBatcher::Submit()
         DrawBatch(*batch, sets[set].masks[mask]);
         sets[set].held[mask].unlock();
         LeaveSet(set);
+        GiveBackBatch(batch);
         inFlight.fetch_sub(1, std::memory_order_release);
     });
-    filling = Batch();
-    filling.reserve(kBatchLines);
+}
+
+LineBatcher::Batch* LineBatcher::SpareBatch()
+{
+    {
+        const std::lock_guard lock(spareMutex);
+        if (!spares.empty()) {
+            Batch* const batch = spares.back();
+            spares.pop_back();
+            return batch;
+        }
+    }
+    // More in flight than ever before: one more, with room in the spares for it to come back to
+    // without allocating, on whichever thread drew it.
+    Batch& made = store.emplace_back();
+    made.reserve(kBatchLines);
+    const std::lock_guard lock(spareMutex);
+    spares.reserve(store.size());
+    return &made;
+}
+
+void LineBatcher::GiveBackBatch(Batch* batch) noexcept
+{
+    const std::lock_guard lock(spareMutex);
+    spares.push_back(batch); // within the room made for it
+}
+
+void LineBatcher::Prepare(LineTarget& lineTarget) noexcept
+{
+    CheckOwner();
+    try {
+        Retarget(lineTarget, 0);
+        Flush();
+        if (!parallel) return;
+        for (MaskSet& set : sets)
+            for (Mask& mask : set.masks)
+                Threading::TouchPages(mask.bytes.get(), mask.size);
+        std::vector<Batch*> made;
+        for (std::size_t i = 0; i < kBatchesInFlightPerWorker * workers.Workers() + 1; ++i) {
+            made.push_back(SpareBatch());
+            Threading::TouchPages(made.back()->data(), kBatchLines * sizeof(Line));
+        }
+        for (Batch* batch : made)
+            GiveBackBatch(batch);
+    } catch (const std::bad_alloc&) {
+        // Left for the lines to make when they come, or to do without.
+    }
 }
 
 void LineBatcher::Flush()

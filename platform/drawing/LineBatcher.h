@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -61,6 +62,9 @@ public:
     void DrawRun(LineTarget& lineTarget, std::uint32_t argb, std::span<const std::int32_t> lines);
     // Puts every queued line on its target, and tells the target.
     void Flush();
+    // Readies the batcher for lines on the target, while nothing is drawn yet: its masks and
+    // batches are made and their pages touched, so that the first lines cost what later ones do.
+    void Prepare(LineTarget& lineTarget) noexcept;
     // Puts the lines drawn so far on the target, and tells it, keeping the target. It waits for
     // no more than the batches being drawn. `step`: why the work offered the turn this is for.
     void Present(Threading::Step step) noexcept;
@@ -106,6 +110,10 @@ private:
     void Retarget(LineTarget& newTarget, std::uint32_t argb);
     void Submit();
     void DrawBatch(const Batch& batch, Mask& mask) const;
+    // A batch whose room is kept from one use to the next, on the owner's thread; and its
+    // return, from the thread that drew it.
+    Batch* SpareBatch();
+    void GiveBackBatch(Batch* batch) noexcept;
     // A mask of the set that no other batch holds, held until its batch is drawn: the thread's
     // own if it is free (so that masks stay in their threads' caches), else any that is, else
     // the thread's own once it is let go.
@@ -138,6 +146,9 @@ private:
     bool presenting = false; // Present waits, under setMutex: no batch wakes anyone otherwise
     unsigned currentSet = 0; // where batches that start draw; changed by the owner, under setMutex
     MaskSet sets[2];
+    std::deque<Batch> store; // every batch made, at stable addresses; the owner's alone
+    std::mutex spareMutex;
+    std::vector<Batch*> spares; // those not in flight, under spareMutex
     Threading::JobGroup batches;
 };
 

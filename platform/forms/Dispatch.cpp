@@ -1,6 +1,7 @@
 #include "platform/forms/Dispatch.h"
 
 #include "platform/threading/LoopTurns.h"
+#include "platform/threading/WarmUp.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -22,6 +23,9 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
+
+// Qt reads the busy cursor's theme the first time it shows it, a few milliseconds.
+const Threading::WarmUp readBusyCursor([] { const BusyCursor once; });
 
 // Runs the action; an error it ends in is reported and goes no further, into Qt.
 template <typename Action> void RunReportingErrors(const Action& action) noexcept

@@ -1,5 +1,6 @@
 #include "platform/qt/SurfaceWidget.h"
 
+#include "platform/drawing/LineBatcher.h"
 #include "platform/qt/QtBridge.h"
 
 #include <QMouseEvent>
@@ -87,6 +88,10 @@ void SurfaceWidget::DrawCurve(const Drawing::Pen& pen, std::span<const Drawing::
 void SurfaceWidget::paintEvent(QPaintEvent* event)
 {
     FitImageToWidget();
+    if (!readied) { // first shown: the lines it will take are readied while nothing is drawn
+        readied = true;
+        Drawing::LineBatcher::Shared().Prepare(*this);
+    }
     QPainter painter(this);
     const QRect area = event->rect();
     painter.fillRect(area, palette().color(QPalette::Window));

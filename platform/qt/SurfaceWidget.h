@@ -42,6 +42,7 @@ private:
     QImage image;
     Drawing::LineScale scale; // the image's device pixel ratio
     bool pressed = false;
+    bool readied = false; // the line batcher, for its first lines
 };
 
 } // namespace platform::Forms

@@ -2,6 +2,7 @@
 // program takes no arguments: Qt gets the program's name alone.
 #include "platform/startup/ProcessDefaults.h"
 #include "platform/startup/WinMain.h"
+#include "platform/threading/WarmUp.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <QApplication>
@@ -82,8 +83,12 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(kApplicationId);
     QApplication::setWindowIcon(ApplicationIcon());
     // Once the message loop runs, and so before the first click can come: starting the workers
-    // costs a few milliseconds, longer than a press of a small file takes.
-    QTimer::singleShot(0, [] { platform::Threading::WorkerPool::Shared().Start(); });
+    // costs a few milliseconds, longer than a press of a small file takes, and the warm-ups
+    // ready the rest of what a first press would meet fresh.
+    QTimer::singleShot(0, [] {
+        platform::Threading::WorkerPool::Shared().Start();
+        platform::Threading::RunWarmUps();
+    });
 
     char commandLine[] = "";
     return WinMain(nullptr, nullptr, commandLine, kShowDefault);

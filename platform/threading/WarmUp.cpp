@@ -1,0 +1,69 @@
+#include "platform/threading/WarmUp.h"
+
+#include <cstdint>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace platform::Threading {
+
+namespace {
+
+// Static WarmUps register before main, in an order between files that is not known: a list
+// built from a function's own static is there whenever the first of them comes.
+struct Registered {
+    WarmUp* first = nullptr;
+    WarmUp** last = &first;
+    bool ran = false;
+};
+
+Registered& Warmups()
+{
+    static Registered registered;
+    return registered;
+}
+
+} // namespace
+
+WarmUp::WarmUp(void (*work)()) noexcept
+    : work(work)
+    , next(nullptr)
+{
+    Registered& registered = Warmups();
+    *registered.last = this;
+    registered.last = &next;
+}
+
+void RunWarmUps() noexcept
+{
+    Registered& registered = Warmups();
+    if (registered.ran) return;
+    registered.ran = true;
+    for (WarmUp* warmUp = registered.first; warmUp; warmUp = warmUp->next) {
+        try {
+            warmUp->work();
+        } catch (...) {
+        }
+    }
+}
+
+void TouchPages(void* memory, std::size_t size) noexcept
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto from = std::uintptr_t(memory);
+    const auto to = from + size;
+    const std::uintptr_t first = (from + page - 1) / page * page; // whole pages alone
+    const std::uintptr_t last = to / page * page;
+#ifdef MADV_POPULATE_WRITE
+    // One call for all of them, where the kernel has it (Linux 5.14 on).
+    if (last > first
+        && madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    // A write of what is there, a byte a page, faults each in.
+    auto* const bytes = static_cast<volatile unsigned char*>(memory);
+    for (std::uintptr_t at = first; at < last; at += page)
+        bytes[at - from] = bytes[at - from];
+}
+
+} // namespace platform::Threading
