@@ -210,13 +210,14 @@ void RasterAtScale(benchmark::State& state)
     state.counters["pixels_per_line"] = double(pixels) / kLines;
 }
 
-BENCHMARK(PressInArea)->Unit(benchmark::kMillisecond);
-BENCHMARK(PressInArea10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(PressSpread)->Unit(benchmark::kMillisecond);
-BENCHMARK(PressHugeCount)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadInArea)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadInAreaOneCore)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadInAreaInRuns)->Unit(benchmark::kMillisecond);
+// In wall-clock time, rates too: the work is spread over threads that the main one waits for.
+BENCHMARK(PressInArea)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PressInArea10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PressSpread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PressHugeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadInArea)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadInAreaOneCore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadInAreaInRuns)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RasterAtScale)
     ->ArgNames({ "N", "D" })
     ->Args({ 1, 1 })

@@ -4,6 +4,7 @@
 #include "platform/threading/WaitGivingTurns.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <new>
 #include <utility>
@@ -86,7 +87,7 @@ BlockReader::BlockReader(
         ::close(descriptor);
         throw;
     }
-    current.bytes.Data()[0] = '\0';
+    buffers[0].bytes.Data()[0] = '\0';
 }
 
 // Left uninitialised: reading fills them.
@@ -98,32 +99,34 @@ void BlockReader::AllocateBuffers()
     };
     if (mode == Mode::WithWorkers) {
         try {
-            allocate(current, sizes.largestBlock);
-            if (regularFile) allocate(ahead, sizes.largestBlock);
+            bufferCount = regularFile ? kBuffersReadingAhead : 1;
+            for (std::size_t i = 0; i < bufferCount; ++i)
+                allocate(buffers[i], sizes.largestBlock);
             return;
         } catch (const std::bad_alloc&) {
-            current = {};
-            ahead = {};
+            for (Buffer& buffer : buffers)
+                buffer = {};
             mode = Mode::Alone;
         }
     }
-    allocate(current, std::min(sizes.largestBlock, kSmallBlock));
+    bufferCount = 1;
+    allocate(buffers[0], std::min(sizes.largestBlock, kSmallBlock));
 }
 
 BlockReader::~BlockReader()
 {
-    workers.Abandon(reading); // the parts read into `ahead`, from the descriptor
+    workers.Abandon(reading); // the parts read into a buffer, from the descriptor
     if (descriptor >= 0) ::close(descriptor);
 }
 
 std::size_t BlockReader::NextBlockSize() const
 {
-    if (mode == Mode::Alone) return current.capacity;
+    if (mode == Mode::Alone) return buffers[0].capacity;
     const std::size_t grown = kSmallBlock << std::min<std::size_t>(2 * blocksRead, 40);
     return std::min(sizes.largestBlock, grown);
 }
 
-void BlockReader::StartReadingAhead()
+void BlockReader::StartReadingAhead(Buffer& into)
 {
     aheadSize = NextBlockSize();
     const std::size_t count = (aheadSize + sizes.part - 1) / sizes.part;
@@ -131,12 +134,12 @@ void BlockReader::StartReadingAhead()
     for (std::size_t i = 0; i < count; ++i) {
         Part* const part = &parts[i];
         part->wanted = std::min(sizes.part, aheadSize - i * sizes.part);
-        char* const into = ahead.bytes.Data() + i * sizes.part;
+        char* const partInto = into.bytes.Data() + i * sizes.part;
         const std::int64_t at = offset + std::int64_t(i * sizes.part);
         workers.Submit(
             reading,
-            [this, part, into, at](
-                unsigned) { part->got = ReadAt(descriptor, into, part->wanted, at); },
+            [this, part, partInto, at](
+                unsigned) { part->got = ReadAt(descriptor, partInto, part->wanted, at); },
             platform::Threading::Priority::Next, platform::Threading::Runner::WorkersOnly);
     }
     readingAhead = true;
@@ -154,34 +157,41 @@ std::size_t BlockReader::FinishReadingAheadGivingTurns()
     return total;
 }
 
+bool BlockReader::NextBlockIn()
+{
+    if (!ReadsAhead() || !readingAhead) return true;
+    return workers.WaitFor(reading, std::chrono::steady_clock::duration::zero());
+}
+
 std::span<char> BlockReader::NextBlockGivingTurns()
 {
     if (descriptor < 0 || ended) return {};
     // A long run of whitespace or zeros reads for a while without drawing anything.
     OfferLoopTurn(Step::Large);
-    const bool readsAhead = mode == Mode::WithWorkers && regularFile;
+    Buffer& block = buffers[handedOut % bufferCount];
     std::size_t count;
     std::size_t asked;
-    if (readsAhead) {
-        if (!readingAhead) StartReadingAhead();
+    if (ReadsAhead()) {
+        if (!readingAhead) StartReadingAhead(block);
         count = FinishReadingAheadGivingTurns();
         asked = aheadSize;
-        std::swap(current, ahead);
     } else {
         asked = NextBlockSize();
-        count = regularFile ? ReadAt(descriptor, current.bytes.Data(), asked, offset)
-                            : ReadAsItComesGivingTurns(descriptor, current.bytes.Data(), asked);
+        count = regularFile ? ReadAt(descriptor, block.bytes.Data(), asked, offset)
+                            : ReadAsItComesGivingTurns(descriptor, block.bytes.Data(), asked);
     }
     offset += std::int64_t(count);
     bytesRead += count;
     ++blocksRead;
-    current.bytes.Data()[count] = '\0';
+    ++handedOut;
+    block.bytes.Data()[count] = '\0';
     // An error ends the data like the end of the file; so does a block read ahead that came
     // short.
-    if (count == 0 || (readsAhead && count < asked)) ended = true;
+    if (count == 0 || (ReadsAhead() && count < asked)) ended = true;
     if (count == 0) return {};
-    if (readsAhead && !ended) StartReadingAhead(); // the next block is read meanwhile
-    return { current.bytes.Data(), count };
+    // The block after it is read meanwhile, into the buffer of the block given up.
+    if (ReadsAhead() && !ended) StartReadingAhead(buffers[handedOut % bufferCount]);
+    return { block.bytes.Data(), count };
 }
 
 } // namespace drawing

@@ -7,9 +7,11 @@
 // - It owns the blocks it hands out and decides their sizes. Alone, it reads small blocks,
 //   which stay in the core's own cache. With workers, blocks start small, so that the first
 //   values come at once, and grow to the largest size; and a regular file's next block is read
-//   ahead, in parts side by side on the workers, while the caller works on the one before:
-//   copying from the page cache takes one core as long as decoding takes them all. Without
-//   memory for large blocks it reads alone.
+//   ahead, in parts side by side on the workers, while the caller works on the ones before:
+//   copying from the page cache takes one core as long as decoding takes them all. Then two
+//   blocks may be out at once, the one the caller reads from and the next, which it may have
+//   decoded meanwhile; three buffers take turns. Without memory for large blocks it reads
+//   alone.
 // - Its end waits for the parts it started, before anything they write into goes.
 
 #include "drawing/KeptBuffers.h"
@@ -36,7 +38,7 @@ public:
 
     BlockReader(const char* path, Mode mode, Sizes sizes, platform::Threading::WorkerPool& workers);
     // The bytes of a buffer for blocks of up to `largestBlock`, which the reader with workers
-    // takes two of (one for a pipe), for a warm-up to ready.
+    // takes three of (one for a pipe), for a warm-up to ready.
     static std::size_t BufferBytes(std::size_t largestBlock) { return largestBlock + kPadding; }
     ~BlockReader();
     BlockReader(const BlockReader&) = delete;
@@ -52,10 +54,15 @@ public:
     // Whether the data is known to end with the block handed out last.
     bool Ended() const { return ended; }
 
+    // How many blocks may be out at once: two where a regular file is read ahead, else one.
+    std::size_t BlocksOut() const { return ReadsAhead() ? 2 : 1; }
     // The next block, of kPadding more bytes than it holds (see above); empty at the end of the
-    // data or on an error. The block handed out before it is given up. It may wait, for a
-    // pipe's writer or the parts read ahead, and offers the message loop its turns meanwhile.
+    // data or on an error. Handing it out gives up the block handed out BlocksOut() before it.
+    // It may wait, for a pipe's writer or the parts read ahead, and offers the message loop its
+    // turns meanwhile.
     std::span<char> NextBlockGivingTurns();
+    // Whether the next block is in, read ahead, so that handing it out would not wait.
+    bool NextBlockIn();
 
 private:
     struct Buffer {
@@ -66,10 +73,13 @@ private:
         std::size_t wanted, got;
     };
 
-    // Two large blocks with workers (one for a pipe), or else one small one.
+    static constexpr std::size_t kBuffersReadingAhead = 3; // two out, one being read
+
+    bool ReadsAhead() const { return mode == Mode::WithWorkers && regularFile; }
+    // Three large buffers with workers (one for a pipe), or else one small one.
     void AllocateBuffers();
     std::size_t NextBlockSize() const;
-    void StartReadingAhead();
+    void StartReadingAhead(Buffer& into);
     std::size_t FinishReadingAheadGivingTurns();
 
     platform::Threading::WorkerPool& workers;
@@ -82,7 +92,9 @@ private:
     std::uint64_t bytesRead = 0;
     std::int64_t offset = 0; // of the next block to read, in a regular file
     std::size_t blocksRead = 0;
-    Buffer current, ahead; // the block handed out, and the one read ahead meanwhile
+    Buffer buffers[kBuffersReadingAhead]; // block k in buffer k % the buffers there are
+    std::size_t bufferCount = 1;
+    std::size_t handedOut = 0; // blocks
     bool readingAhead = false;
     std::size_t aheadSize = 0; // what was asked of the block read ahead
     std::vector<Part> parts; // of the block read ahead

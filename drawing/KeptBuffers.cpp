@@ -12,8 +12,8 @@ namespace drawing {
 
 namespace {
 
-// Two blocks and the values of one, what one stream holds, and one more.
-constexpr std::size_t kMostKept = 4;
+// Three blocks and the values of two, what one stream holds, and one more.
+constexpr std::size_t kMostKept = 6;
 
 struct Keep {
     struct Slot {

@@ -30,7 +30,8 @@ void ReadyForAPress()
     if (platform::Threading::WorkerPool::Shared().Workers() == 0) return;
     const PointFileStream::Sizes sizes;
     const std::size_t block = BlockReader::BufferBytes(sizes.block);
-    ReadyKeptBuffers({ block, block, SlicesAhead::ValuesBytes(sizes.block, sizes.slice) });
+    const std::size_t values = SlicesAhead::ValuesBytes(sizes.block, sizes.slice);
+    ReadyKeptBuffers({ block, block, block, values, values });
 }
 const platform::Threading::WarmUp readyForAPress(ReadyForAPress);
 
@@ -48,9 +49,10 @@ PointFileStream::PointFileStream(const char* path, Sizes sizes)
 
 PointFileStream::PointFileStream(
     const char* path, Sizes sizes, platform::Threading::WorkerPool& workers)
-    : file(path, ModeFor(workers), { sizes.block, std::max<std::size_t>(sizes.slice, 64 << 10) },
+    : file(path, ModeFor(workers), { sizes.block, std::max<std::size_t>(sizes.slice, 256 << 10) },
         workers)
-    , slices(sizes.block, sizes.slice, workers)
+    , slicesOne(sizes.block, sizes.slice, workers)
+    , slicesTwo(sizes.block, sizes.slice, workers)
     , next(kNoBlock)
     , end(kNoBlock)
 {
@@ -58,51 +60,65 @@ PointFileStream::PointFileStream(
     decodes = file.WithWorkers();
 }
 
-// The slices' jobs read the block, which the reader owns: they end first.
+// The slices' jobs read the blocks, which the reader owns: they end first.
 PointFileStream::~PointFileStream()
 {
-    slices.Abandon();
+    slicesOne.Abandon();
+    slicesTwo.Abandon();
 }
 
 bool PointFileStream::RefillGivingTurns()
 {
-    slices.FinishGivingTurns();
-    const std::span<char> block = file.NextBlockGivingTurns();
-    progress.Report(file.BytesRead(), file.Size());
-    if (block.empty()) {
+    slices->FinishGivingTurns();
+    if (!nextTaken) TakeNextBlockGivingTurns();
+    std::swap(slices, nextSlices);
+    nextTaken = false;
+    if (nextBlock.empty()) {
         next = end = kNoBlock;
         return false;
     }
-    next = block.data();
-    end = next + block.size();
-    if (decodes) SliceBlock();
+    next = nextBlock.data();
+    end = next + nextBlock.size();
     return true;
+}
+
+void PointFileStream::TakeNextBlockIfIn()
+{
+    if (!nextTaken && decodes && file.BlocksOut() == 2 && file.NextBlockIn())
+        TakeNextBlockGivingTurns();
 }
 
 // Cuts the block from its first whitespace byte to just after its last into slices, at
 // whitespace, and hands them to the workers to decode. The stream's own reads take the bytes
 // before the first whitespace, and reach it exactly unless one fails: a token ends at the first
 // byte that is not a digit, and a run of them holds no whitespace.
-void PointFileStream::SliceBlock()
+void PointFileStream::TakeNextBlockGivingTurns()
 {
-    const char* first = next;
-    while (first != end && !IsWhitespace(*first))
+    const std::span<char> block = file.NextBlockGivingTurns();
+    progress.Report(file.BytesRead(), file.Size());
+    nextBlock = block;
+    nextTaken = true;
+    if (block.empty() || !decodes) return;
+    const char* const blockEnd = block.data() + block.size();
+    const char* first = block.data();
+    while (first != blockEnd && !IsWhitespace(*first))
         ++first;
-    const char* last = end;
+    const char* last = blockEnd;
     while (last != first && !IsWhitespace(last[-1]))
         --last;
-    if (first == end) return; // no whitespace: the stream reads the block alone
+    if (first == blockEnd) return; // no whitespace: the stream reads the block alone
     // Without room to decode ahead, the stream reads alone from here on.
-    if (!slices.Start(first, last)) decodes = false;
+    if (!nextSlices->Start(first, last)) decodes = false;
 }
 
 PointFileStream& PointFileStream::Read(std::int32_t& target)
 {
     if (failed) return *this;
     for (;;) {
-        const char* const slice = slices.NextBegin();
+        const char* const slice = slices->NextBegin();
         if (next == slice) { // the next slice's values, once decoded
-            const SlicesAhead::Decoded taken = slices.TakeGivingTurns();
+            TakeNextBlockIfIn();
+            const SlicesAhead::Decoded taken = slices->TakeGivingTurns();
             decoded = taken.values.data();
             decodedLimit = decoded + taken.values.size();
             next = taken.stop; // the stream's own reads go on where decoding stopped
@@ -122,7 +138,7 @@ PointFileStream& PointFileStream::Read(std::int32_t& target)
             return *this;
         }
     }
-    const Token token = TakeToken(next, end, /*more*/ !file.Ended());
+    const Token token = TakeToken(next, end, /*more*/ MoreAfterThisBlock());
     if (token.kind == Token::Kind::Value) {
         next = token.next;
         target = token.value;

@@ -8,8 +8,10 @@
 // unreadable) starts out failed.
 //
 // Its parts: the file's blocks come from a BlockReader, which owns them; each block's slices
-// are decoded ahead on the workers by SlicesAhead, which owns their values; the stream keeps
-// the cursor, the values of the slice being read and the failed state. It takes itself the
+// are decoded ahead on the workers by a SlicesAhead, which owns their values; the stream keeps
+// the cursor, the values of the slice being read and the failed state. As soon as the block
+// after the one being read is in, its slices are started too, so that no block waits for the
+// one before it to be used up. It takes itself the
 // reads around the slices: the tokens before a block's first whitespace and after its last (a
 // token that runs on into the next block is taken a byte at a time), any block without
 // whitespace, and any read where a slice's decoding stopped. With no workers (one core) it
@@ -35,8 +37,8 @@ public:
     // How much the stream reads at a time, at most, and how much of it a worker decodes at a
     // time.
     struct Sizes {
-        std::size_t block = 4 << 20;
-        std::size_t slice = 256 << 10;
+        std::size_t block = 2 << 20;
+        std::size_t slice = 64 << 10;
     };
 
     // Opens read-only, creating and locking nothing; never waits for a writer. Memory stays the
@@ -80,7 +82,12 @@ private:
     PointFileStream& Read(std::int32_t& target);
     // Goes on to the next block; false when the data has ended.
     bool RefillGivingTurns();
-    void SliceBlock();
+    // Has the next block handed out, and its slices started; it may wait for the block.
+    void TakeNextBlockGivingTurns();
+    // Starts the next block's slices already, if it is in.
+    void TakeNextBlockIfIn();
+    // Whether the data may go on after the block being read.
+    bool MoreAfterThisBlock() const { return nextTaken ? !nextBlock.empty() : !file.Ended(); }
     bool ReadAcrossBlocks(std::int32_t& target);
 
     bool failed = false;
@@ -88,7 +95,12 @@ private:
     // stream reads alone.
     bool decodes;
     BlockReader file;
-    SlicesAhead slices;
+    // The slices of the block being read, and of the next one once it is taken.
+    SlicesAhead slicesOne, slicesTwo;
+    SlicesAhead* slices = &slicesOne;
+    SlicesAhead* nextSlices = &slicesTwo;
+    bool nextTaken = false;
+    std::span<const char> nextBlock;
     platform::Desktop::ProgressReport progress;
     // The next byte to read and the end of the block; a NUL byte follows it.
     const char* next;

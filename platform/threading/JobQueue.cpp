@@ -18,11 +18,15 @@ std::optional<QueuedJob> Take(std::deque<QueuedJob>& queue, std::deque<QueuedJob
 
 void JobQueue::Push(QueuedJob&& queued, Priority priority)
 {
-    (priority == Priority::Next ? next : inTurn).push_back(std::move(queued));
+    std::deque<QueuedJob>& queue = queued.runner == Runner::WorkersOnly ? reads
+        : priority == Priority::Next                                    ? next
+                                                                        : inTurn;
+    queue.push_back(std::move(queued));
 }
 
 std::optional<QueuedJob> JobQueue::TakeForWorker()
 {
+    if (!reads.empty()) return Take(reads, reads.begin());
     if (!next.empty()) return Take(next, next.begin());
     if (!inTurn.empty()) return Take(inTurn, inTurn.begin());
     return std::nullopt;
@@ -43,7 +47,8 @@ std::optional<QueuedJob> JobQueue::TakeForCaller(const JobGroup* group)
 std::size_t JobQueue::Drop(const JobGroup& group)
 {
     const auto ofGroup = [&group](const QueuedJob& queued) { return queued.group == &group; };
-    return std::size_t(std::erase_if(next, ofGroup) + std::erase_if(inTurn, ofGroup));
+    return std::size_t(std::erase_if(reads, ofGroup) + std::erase_if(next, ofGroup)
+        + std::erase_if(inTurn, ofGroup));
 }
 
 } // namespace platform::Threading

@@ -1,8 +1,9 @@
 #pragma once
 // The order in which a worker pool's jobs start, and which of them a caller that waits may take
 // on: a queue and nothing else, with no thread and no lock of its own (the pool locks it).
-// - Jobs needed next (Priority::Next) start before the others (Priority::InTurn); each kind in
-//   the order queued.
+// - Jobs that read (Runner::WorkersOnly) start before every other, so that the file is in before
+//   its decoding is wanted; then jobs needed next (Priority::Next), then the others
+//   (Priority::InTurn); each kind in the order queued.
 // - A worker takes the first job there is. A caller that waits for a group takes only jobs that
 //   a caller may run (not those that may block on storage), its group's first: of the jobs
 //   needed next, then of the others; a caller with no group in mind takes any it may run.
@@ -46,10 +47,11 @@ public:
     // Removes the group's jobs; how many there were.
     std::size_t Drop(const JobGroup& group);
 
-    bool Empty() const { return next.empty() && inTurn.empty(); }
-    std::size_t Size() const { return next.size() + inTurn.size(); }
+    bool Empty() const { return reads.empty() && next.empty() && inTurn.empty(); }
+    std::size_t Size() const { return reads.size() + next.size() + inTurn.size(); }
 
 private:
+    std::deque<QueuedJob> reads; // those a caller may not run
     std::deque<QueuedJob> next;
     std::deque<QueuedJob> inTurn;
 };

@@ -238,7 +238,7 @@ TEST(PointFileStream, ReadsARegularFileAtOffsetsOnEveryCore)
         records += "1 2 3 4\n";
     folder.WritePointFile(records);
     WorkerPool workers(3);
-    PointFileStream stream("body.txt", { 256 << 10, 4 << 10 }, workers); // four parts a block
+    PointFileStream stream("body.txt", { 1 << 20, 4 << 10 }, workers); // four parts a block
     std::int32_t value = 0;
     for (int i = 0; i < 200000; ++i)
         stream >> value;

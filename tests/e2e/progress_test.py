@@ -1,6 +1,6 @@
 """A long press shows its progress on the desktop's task bar: on a session bus of the test's own
 (the test runs under dbus-run-session), dbus-monitor watches the launcher-entry signals that
-segdraw sends. A press sized to last about two seconds here must give rising updates, the first
+segdraw sends. A press sized to last over a second here must give rising updates, the first
 about half a second after the click, no two closer than a tenth of a second, the file read to
 its end, and a last one that hides the progress, though the press ends in the division error.
 No update may come within 0.4 s of a click, so a press of 10^4 segments, which ends by then
@@ -69,13 +69,13 @@ def press(segdraw, display_name, body):
 
 
 def long_press(segdraw, display_name):
-    body = live_press_test.sized(segdraw, display_name, live_press_test.DRAWING, target=2.0)
+    body = live_press_test.sized(segdraw, display_name, live_press_test.DRAWING, target=1.2)
     updates, click, _ = press(segdraw, display_name, body)
     print("updates:", ", ".join(f"{when - click:.2f} s {share:.3f}{'' if visible else ' hidden'}"
                                 for when, _, _, share, visible in updates))
     # How many depends on how far reading runs ahead of drawing here: at least one shown, and
     # the one that hides it.
-    check(len(updates) >= 2, f"{len(updates)} updates in a press of about two seconds")
+    check(len(updates) >= 2, f"{len(updates)} updates in a press of over a second")
     for when, path, application, share, visible in updates:
         check(path.startswith(PATH_PREFIX) and application == APPLICATION, f"an update from {path} for {application}")
     check(updates[0][0] - click >= 0.4, f"the first update came {updates[0][0] - click:.3f} s after the click")

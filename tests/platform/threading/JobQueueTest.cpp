@@ -1,6 +1,6 @@
-// The order jobs start in, with no thread at all: jobs needed next before the others, each kind
-// in the order queued; what a caller that waits may take on (its group's first, never a job
-// that may block on storage); and a group's jobs dropped together.
+// The order jobs start in, with no thread at all: reads first, then jobs needed next, then the
+// others, each kind in the order queued; what a caller that waits may take on (its group's first,
+// never a job that may block on storage); and a group's jobs dropped together.
 #include "platform/threading/JobQueue.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +19,23 @@ QueuedJob Named(JobGroup& group, std::string name, std::vector<std::string>& ran
     return { &group, [&ran, name](unsigned) { ran.push_back(name); }, runner };
 }
 
-TEST(JobQueue, WorkersTakeTheJobsNeededNextFirstThenTheRestInOrder)
+TEST(JobQueue, WorkersTakeReadsThenTheJobsNeededNextThenTheRestInOrder)
 {
     JobGroup group;
     std::vector<std::string> ran;
     JobQueue queue;
     queue.Push(Named(group, "line batch 1", ran), Priority::InTurn);
-    queue.Push(Named(group, "read", ran, Runner::WorkersOnly), Priority::Next);
+    queue.Push(Named(group, "slice 1", ran), Priority::Next);
+    queue.Push(Named(group, "read 1", ran, Runner::WorkersOnly), Priority::Next);
     queue.Push(Named(group, "line batch 2", ran), Priority::InTurn);
-    queue.Push(Named(group, "slice", ran), Priority::Next);
-    EXPECT_EQ(queue.Size(), 4u);
+    queue.Push(Named(group, "slice 2", ran), Priority::Next);
+    queue.Push(Named(group, "read 2", ran, Runner::WorkersOnly), Priority::Next);
+    EXPECT_EQ(queue.Size(), 6u);
     while (std::optional<QueuedJob> job = queue.TakeForWorker())
         job->job(0);
-    EXPECT_EQ(ran, (std::vector<std::string> { "read", "slice", "line batch 1", "line batch 2" }));
+    EXPECT_EQ(ran,
+        (std::vector<std::string> {
+            "read 1", "read 2", "slice 1", "slice 2", "line batch 1", "line batch 2" }));
     EXPECT_TRUE(queue.Empty());
 }
 
