@@ -1,8 +1,8 @@
 #pragma once
 // Lines drawn on every core. Lines of one colour commute: the pixels that a run of them sets
 // are the same in any order. So the batcher copies the lines it is given into batches, and the
-// workers of a worker pool rasterise each batch into a mask of their own; while enough batches
-// are in flight, the owner draws the next one into a mask of its own. Free of Qt.
+// workers of a worker pool rasterise each batch into a mask, at the target's scale; while
+// enough batches are in flight, the owner draws the next one itself. Free of Qt.
 //
 // What it has:
 // - Flush, on the owner's thread, waits for the batches and sets the masked pixels on the
@@ -18,6 +18,9 @@
 //   share, each batch drawing into one that no other batch holds. With no workers, or room for
 //   fewer than two masks a set (or no memory for them), every line is drawn at once on the
 //   owner's thread.
+//
+// - Prepare, for a target that will be drawn on: its masks and a queue's worth of batches made
+//   and their pages touched beforehand; batches are kept and used again.
 //
 // Contracts: one thread, the one that made it, uses a batcher; it alone touches the targets.
 
