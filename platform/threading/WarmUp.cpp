@@ -1,5 +1,7 @@
 #include "platform/threading/WarmUp.h"
 
+#include "platform/contracts/Contract.h"
+
 #include <cstdint>
 
 #include <sys/mman.h>
@@ -9,11 +11,12 @@ namespace platform::Threading {
 
 namespace {
 
-// Static WarmUps register before main, in an order between files that is not known: a list
-// built from a function's own static is there whenever the first of them comes.
+// Static WarmUps register before main, in an order between files that is not known: the list
+// lives in a function's own static, there whenever the first of them comes, and holds what
+// they register rather than the objects themselves, which belong to other files.
 struct Registered {
-    WarmUp* first = nullptr;
-    WarmUp** last = &first;
+    void (*works[WarmUp::kMostWarmUps])() = {};
+    int count = 0;
     bool ran = false;
 };
 
@@ -26,12 +29,10 @@ Registered& Warmups()
 } // namespace
 
 WarmUp::WarmUp(void (*work)()) noexcept
-    : work(work)
-    , next(nullptr)
 {
     Registered& registered = Warmups();
-    *registered.last = this;
-    registered.last = &next;
+    SEGDRAW_CONTRACT(registered.count < kMostWarmUps, "room for every warm-up");
+    if (registered.count < kMostWarmUps) registered.works[registered.count++] = work;
 }
 
 void RunWarmUps() noexcept
@@ -39,9 +40,9 @@ void RunWarmUps() noexcept
     Registered& registered = Warmups();
     if (registered.ran) return;
     registered.ran = true;
-    for (WarmUp* warmUp = registered.first; warmUp; warmUp = warmUp->next) {
+    for (int i = 0; i < registered.count; ++i) {
         try {
-            warmUp->work();
+            registered.works[i]();
         } catch (...) {
         }
     }

@@ -17,10 +17,8 @@ public:
     WarmUp(const WarmUp&) = delete;
     WarmUp& operator=(const WarmUp&) = delete;
 
-private:
-    friend void RunWarmUps() noexcept;
-    void (*work)();
-    WarmUp* next;
+    // Enough for the parts there are.
+    static constexpr int kMostWarmUps = 8;
 };
 
 // Runs every warm-up registered, once, in the order registered.
