@@ -218,7 +218,7 @@ def weston(display_name, runtime, folder):
     socket = "wayland-segdraw-scale"
     config = os.path.join(folder, "weston.ini")
     with open(config, "w") as file:
-        file.write("[shell]\nstartup-animation=none\nanimation=none\nclose-animation=none\n")
+        file.write("[shell]\nstartup-animation=none\nanimation=none\nclose-animation=none\npanel-position=none\n")
     environment = isolated_environment(runtime, WAYLAND_DISPLAY=socket)
     server = subprocess.Popen(["weston", "--backend=x11-backend.so", "--use-pixman", "--scale=2", "--width=1024",
                                "--height=700", "--debug", "--idle-time=0", f"--config={config}", f"--socket={socket}"],
@@ -248,8 +248,16 @@ def wayland_client_area(connection, environment):
 
 
 def park_pointer(area):
-    """Weston draws the pointer into its output: out of the way, into a corner of it."""
+    """Weston draws the pointer into its output: out of the way, into a corner of it. The
+    pointer first leaves Weston's window and comes back, so that Weston sees it enter: if the
+    window was mapped under the pointer before Weston listened, Weston would not know the
+    pointer is there, and would take no click."""
     width, height = area.window.size()
+    screen = area.window.connection.screen()
+    xtest.fake_input(area.window.connection, x11.X.MotionNotify, x=screen.width_in_pixels - 1,
+                     y=screen.height_in_pixels - 1)
+    area.window.connection.sync()
+    time.sleep(0.1)
     xtest.fake_input(area.window.connection, x11.X.MotionNotify, x=width - 1, y=height - 1)
     area.window.connection.sync()
 
