@@ -34,6 +34,9 @@ import x11
 
 GREEN = 0x00FF00
 COVER = (200, 100, 200, 150)  # x, y, width, height in the drawing area
+# The part of the drawing area watched as it fills: every row's lines cross it, the cover does not,
+# and it is small enough that watching it often loads the X server little.
+WATCHED = (500, 0, 16, AREA_HEIGHT)
 # A press is grown to last about this long; the input meant for it comes within its first 0.3 s.
 TARGET_PRESS = 0.8
 # How much slower than a plain build the program may be: sanitizer builds run many times so.
@@ -164,7 +167,7 @@ def observe_press(segdraw_window, display_name, during_press=(), cover=True):
         while actions and now - click >= actions[0][0]:
             actions.pop(0)[1]()
         try:
-            frames.append((now, segdraw_window.count_in_area(2)))
+            frames.append((now, segdraw_window.count_in_area(2, *WATCHED)))
         except x11.error.XError:
             # The window closed, as input held for the press closes it right after it; its line
             # on standard error, which says that the press has ended, may come a moment later.
@@ -213,7 +216,10 @@ def click_on_quit_waits(segdraw, display_name, kind, draws):
         if draws:
             check(figures["first lines"] is not None and figures["first lines"] < 0.5 * SLACK,
                   f"the first lines showed after {figures['first lines']} s")
-            check(figures["picture changes"] >= 5, "the picture did not fill as the press went on")
+            # The picture changes as often as the window's thread gets turns, which a loaded machine
+            # spaces as it spaces the answers to pings.
+            check(figures["picture changes"] >= 3 and figures["longest between changes"] < 1.0 * SLACK,
+                  "the picture did not fill as the press went on")
         check(segdraw_window.exit_code() == 0, "exit code after ukonci, clicked during the press")
 
 
