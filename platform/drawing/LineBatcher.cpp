@@ -69,12 +69,9 @@ void LineBatcher::DrawRun(
     SEGDRAW_CONTRACT(lines.size() % 4 == 0, "a run of lines holds four values a line");
     if (lines.empty()) return;
     if (&lineTarget != target || argb != colour) Retarget(lineTarget, argb);
-    if (!parallel) {
-        for (std::size_t i = 0; i + 3 < lines.size(); i += 4)
-            DrawHere({ lines[i], lines[i + 1], lines[i + 2], lines[i + 3] });
-        return;
-    }
-    for (std::size_t i = 0; i + 3 < lines.size();) {
+    std::size_t i = 0;
+    // A batch handed over may find the workers changed and leave the batcher drawing here.
+    while (parallel && i + 3 < lines.size()) {
         const std::size_t count = std::min(kBatchLines - filling.size(), (lines.size() - i) / 4);
         const std::size_t had = filling.size();
         filling.resize(had + count);
@@ -83,6 +80,8 @@ void LineBatcher::DrawRun(
         i += 4 * count;
         if (filling.size() >= kBatchLines) Submit();
     }
+    for (; i + 3 < lines.size(); i += 4)
+        DrawHere({ lines[i], lines[i + 1], lines[i + 2], lines[i + 3] });
 }
 
 void LineBatcher::Retarget(LineTarget& newTarget, std::uint32_t argb)

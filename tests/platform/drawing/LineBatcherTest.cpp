@@ -67,13 +67,13 @@ TEST(LineBatcher, EveryCoreDrawsWhatOneCoreDraws)
         Surface oneCore[] = { { 656, 416 }, { 90, 700 } };
         Surface everyCore[] = { { 656, 416 }, { 90, 700 } };
         WorkerPool threads(workers);
-        LineBatcher pool(threads);
+        LineBatcher batcher(threads);
         for (const Call& call : calls) {
             RasterLine(
                 oneCore[call.surface].Pixels(), call.argb, call.x1, call.y1, call.x2, call.y2);
-            pool.Draw(everyCore[call.surface], call.argb, call.x1, call.y1, call.x2, call.y2);
+            batcher.Draw(everyCore[call.surface], call.argb, call.x1, call.y1, call.x2, call.y2);
         }
-        pool.Flush();
+        batcher.Flush();
         for (int s = 0; s < 2; ++s) {
             EXPECT_EQ(everyCore[s].pixels, oneCore[s].pixels)
                 << workers << " workers, surface " << s;
@@ -95,12 +95,12 @@ TEST(LineBatcher, ATargetTooLargeForAMaskPerWorkerIsDrawnOnTheCallersThread)
 {
     Surface large(4000, 3000), expected(4000, 3000);
     WorkerPool threads(8);
-    LineBatcher pool(threads);
+    LineBatcher batcher(threads);
     for (const Call& call : RandomCalls(7, 3000)) {
-        pool.Draw(large, 0xffff0000, call.x1, call.y1, call.x2, call.y2);
+        batcher.Draw(large, 0xffff0000, call.x1, call.y1, call.x2, call.y2);
         RasterLine(expected.Pixels(), 0xffff0000, call.x1, call.y1, call.x2, call.y2);
     }
-    pool.Flush();
+    batcher.Flush();
     EXPECT_EQ(large.pixels, expected.pixels);
 }
 
@@ -122,30 +122,45 @@ TEST(LineBatcher, ThreadsShareTheMasksOfALargeTarget)
     EXPECT_EQ(drawn.pixels, expected.pixels);
 }
 
-// The workers' count changes while the pool holds a target: the masks are made anew for them.
+// The workers' count changes while the batcher holds a target: the masks are made anew for them,
+// or, with no workers left, the lines are drawn on the caller's thread, one at a time or in runs.
 TEST(LineBatcher, FollowsTheWorkersCountChangedUnderIt)
 {
     const std::vector<Call> calls = RandomCalls(11, 30000);
-    Surface drawn(656, 416), expected(656, 416);
-    WorkerPool threads(2);
-    LineBatcher pool(threads);
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (i == 100) threads.SetWorkers(8); // the lines so far wait in the batch being filled
-        pool.Draw(drawn, 0xffff0000, calls[i].x1, calls[i].y1, calls[i].x2, calls[i].y2);
-        RasterLine(
-            expected.Pixels(), 0xffff0000, calls[i].x1, calls[i].y1, calls[i].x2, calls[i].y2);
+    for (const bool inRuns : { false, true }) {
+        for (const unsigned later : { 8u, 0u }) {
+            Surface drawn(656, 416), expected(656, 416);
+            WorkerPool threads(2);
+            LineBatcher batcher(threads);
+            std::vector<std::int32_t> run;
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                if (i == 100) threads.SetWorkers(later); // the lines so far wait in a batch
+                const Call& call = calls[i];
+                RasterLine(expected.Pixels(), 0xffff0000, call.x1, call.y1, call.x2, call.y2);
+                if (!inRuns) {
+                    batcher.Draw(drawn, 0xffff0000, call.x1, call.y1, call.x2, call.y2);
+                    continue;
+                }
+                run.insert(run.end(), { call.x1, call.y1, call.x2, call.y2 });
+                if (run.size() == 4 * 3000 || i + 1 == calls.size() || i + 1 == 100) {
+                    batcher.DrawRun(drawn, 0xffff0000, run);
+                    run.clear();
+                }
+            }
+            batcher.Flush();
+            EXPECT_EQ(drawn.pixels, expected.pixels)
+                << (inRuns ? "in runs" : "one at a time") << ", then " << later << " workers";
+        }
     }
-    pool.Flush();
-    EXPECT_EQ(drawn.pixels, expected.pixels);
 }
 
 TEST(LineBatcher, ReleaseFlushesTheLinesOfThatTargetOnly)
 {
     Surface first(64, 64), second(64, 64);
     WorkerPool threads(2);
-    LineBatcher pool(threads);
+    LineBatcher batcher(threads);
     for (int i = 0; i < 5000; ++i)
-        pool.Draw(first, 0xffff0000, 0, i % 64, 63, 63 - i % 64);
+        batcher.Draw(first, 0xffff0000, 0, i % 64, 63, 63 - i % 64);
     second.ReleaseLines(); // not the batcher's target: nothing happens
     EXPECT_TRUE(first.reported.IsEmpty());
     first.ReleaseLines();
