@@ -10,10 +10,10 @@ void WaitGivingTurns(WorkerPool& pool, JobGroup& group)
 {
     constexpr std::chrono::milliseconds kLongestWithoutATurn(4);
     while (!pool.WaitFor(group, std::chrono::steady_clock::duration::zero())) {
-        if (!pool.RunWaitingJob(&group) && !pool.RunWaitingJob(nullptr)
-            && pool.WaitFor(group, kLongestWithoutATurn))
-            return;
-        OfferLoopTurn(Step::Large);
+        const bool ran = pool.RunWaitingJob(&group) || pool.RunWaitingJob(nullptr);
+        if (!ran && pool.WaitFor(group, kLongestWithoutATurn)) return;
+        // Having had nothing to run, the caller waits for data still on its way.
+        OfferLoopTurn(ran ? Step::Large : Step::Wait);
     }
 }
 

@@ -8,7 +8,8 @@ namespace platform::Threading {
 
 // Until every job of the group has run; its first error is rethrown. Meanwhile jobs that a
 // caller may run, of this group first and then of any, run here one at a time, and between
-// them, and every few milliseconds while there is none, the message loop is offered a turn.
+// them, and every few milliseconds while there is none, the message loop is offered a turn: one
+// that shows what is ready, once there was nothing to run.
 void WaitGivingTurns(WorkerPool& pool, JobGroup& group);
 
 } // namespace platform::Threading
