@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cerrno>
 #include <new>
-#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <memory>
 
 namespace drawing {
 
@@ -23,7 +22,6 @@ public:
     ~KeptBuffer(); // goes back to the keep, or is freed if the keep is full
 
     char* Data() const { return bytes; }
-    std::size_t Size() const { return size; }
     explicit operator bool() const { return bytes != nullptr; }
 
 private:

@@ -11,11 +11,10 @@
 // are decoded ahead on the workers by a SlicesAhead, which owns their values; the stream keeps
 // the cursor, the values of the slice being read and the failed state. As soon as the block
 // after the one being read is in, its slices are started too, so that no block waits for the
-// one before it to be used up. It takes itself the
-// reads around the slices: the tokens before a block's first whitespace and after its last (a
-// token that runs on into the next block is taken a byte at a time), any block without
-// whitespace, and any read where a slice's decoding stopped. With no workers (one core) it
-// reads everything itself.
+// one before it to be used up. The stream takes the reads around the slices itself: the tokens
+// before a block's first whitespace and after its last (a token that runs on into the next
+// block is taken a byte at a time), any block without whitespace, and any read where a slice's
+// decoding stopped. With no workers (one core) it reads everything itself.
 //
 // Reading may wait for the file (a pipe's writer, the blocks read ahead, the slices), and then
 // offers the message loop its turns. While the stream lives, how much of a regular file it has
@@ -42,7 +41,7 @@ public:
     };
 
     // Opens read-only, creating and locking nothing; never waits for a writer. Memory stays the
-    // same whatever the file's size: two blocks, and the values decoded from one. Reads on the
+    // same whatever the file's size: at most three blocks, and the values decoded from two. Reads on the
     // process's workers, or on `workers`.
     explicit PointFileStream(const char* path);
     PointFileStream(const char* path, Sizes sizes);

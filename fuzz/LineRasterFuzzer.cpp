@@ -30,7 +30,8 @@ constexpr LineScale kWidestScales[] = { { LineScale::kMaxTerm, 1 }, { 1, LineSca
     { LineScale::kMaxTerm, LineScale::kMaxTerm - 1 },
     { LineScale::kMaxTerm - 1, LineScale::kMaxTerm } };
 
-// The listed scales, odd fractions of terms up to 17, and the widest at the end.
+// The listed scales, odd fractions of numerators up to 17 and denominators up to 15, and the
+// widest at the end.
 LineScale ScaleOf(std::uint8_t byte)
 {
     if (byte < kNamedScales) return kScales[byte];

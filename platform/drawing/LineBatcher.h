@@ -18,7 +18,6 @@
 //   share, each batch drawing into one that no other batch holds. With no workers, or room for
 //   fewer than two masks a set (or no memory for them), every line is drawn at once on the
 //   owner's thread.
-//
 // - Prepare, for a target that will be drawn on: its masks and a queue's worth of batches made
 //   and their pages touched beforehand; batches are kept and used again.
 //
@@ -79,8 +78,8 @@ private:
         int x1, y1, x2, y2;
     };
     using Batch = std::vector<Line>;
-    // A byte a pixel, zero but where a line has set it. The memory comes zeroed from the
-    // system, and so its pages first come to be with the thread that first draws into them.
+    // A byte a pixel, zero but where a line has set it; the memory comes zeroed from the
+    // system, and Prepare touches its pages before the first line.
     struct Mask {
         struct Free {
             void operator()(std::uint8_t* bytes) const { std::free(bytes); }

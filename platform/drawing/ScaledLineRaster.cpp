@@ -1,9 +1,9 @@
 #include "platform/drawing/ScaledLineRaster.h"
 
+#include "platform/contracts/Contract.h"
 #include "platform/drawing/WideArithmetic.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 
 namespace platform::Drawing {
@@ -232,7 +232,7 @@ template <class Pixel>
 PixelRect RasterScaledLine(Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, LineScale scale,
     int x1, int y1, int x2, int y2)
 {
-    assert(scale.IsSupported() && "a line's scale has terms from 1 to LineScale::kMaxTerm");
+    SEGDRAW_CONTRACT(scale.IsSupported(), "a line's scale has terms from 1 to LineScale::kMaxTerm");
     if (!scale.IsSupported() || buffer.width <= 0 || buffer.height <= 0) return {};
     // The one-pixel line's own loop: the lines of a screen at scale one cost what they did.
     if (scale.numerator == 1 && scale.denominator == 1)

@@ -4,9 +4,9 @@
 // - Jobs that read (Runner::WorkersOnly) start before every other, so that the file is in before
 //   its decoding is wanted; then jobs needed next (Priority::Next), then the others
 //   (Priority::InTurn); each kind in the order queued.
-// - A worker takes the first job there is. A caller that waits for a group takes only jobs that
-//   a caller may run (not those that may block on storage), its group's first: of the jobs
-//   needed next, then of the others; a caller with no group in mind takes any it may run.
+// - A worker takes the first job there is. A caller takes only jobs that a caller may run (not
+//   those that may block on storage), the jobs needed next first: of a group it names, only that
+//   group's; with no group named, any.
 // Free of Qt.
 
 #include "platform/threading/JobGroup.h"

@@ -358,7 +358,7 @@ TEST(ScaledLineRaster, ByteMasksTakeThePixelsOfImages)
     }
 }
 
-TEST(ScaledLineRaster, AScaleOutOfRangeIsACallersError)
+TEST(ScaledLineRasterDeathTest, AScaleOutOfRangeIsACallersError)
 {
     const LineScale unsupported[]
         = { { 0, 1 }, { 1, 0 }, { -2, 1 }, { 3, -1 }, { LineScale::kMaxTerm + 1, 1 } };
@@ -366,9 +366,11 @@ TEST(ScaledLineRaster, AScaleOutOfRangeIsACallersError)
         std::uint32_t pixels[16] = {};
         const PixelBuffer buffer { pixels, 4, 4, 4 };
         PixelRect drawn { 0, 0, 1, 1 };
-        EXPECT_DEBUG_DEATH(drawn = RasterScaledLine(buffer, 1, scale, 0, 0, 3, 3), "scale");
-#ifdef NDEBUG
+#ifdef SEGDRAW_CHECK_CONTRACTS
+        EXPECT_DEATH(drawn = RasterScaledLine(buffer, 1, scale, 0, 0, 3, 3), "scale");
+#else
         // Without the check, nothing is drawn.
+        drawn = RasterScaledLine(buffer, 1, scale, 0, 0, 3, 3);
         EXPECT_TRUE(drawn.IsEmpty()) << Name(scale);
         EXPECT_EQ(std::vector<std::uint32_t>(pixels, pixels + 16), std::vector<std::uint32_t>(16));
 #endif
