@@ -2,6 +2,7 @@
 // guard band around them that must stay untouched.
 #include "platform/drawing/LineRaster.h"
 #include "models/RasterCheck.h"
+#include "tests/support/CanvasChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,6 @@ namespace {
 using models::Canvas;
 using models::Line;
 using platform::Drawing::PixelRect;
-
-void ExpectMatchesModel(Canvas& canvas, Line line)
-{
-    const std::optional<std::string> mismatch = canvas.Mismatch(line, canvas.Draw(line));
-    ASSERT_FALSE(mismatch) << *mismatch;
-}
-
-std::string Picture(const Canvas& canvas, int width, int height)
-{
-    std::string rows;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            rows += canvas.Inked(x, y) ? '#' : '.';
-        rows += '\n';
-    }
-    return rows;
-}
 
 TEST(LineRaster, StepsTheMajorAxisAndBreaksTiesTowardsTheFirstEndPoint)
 {

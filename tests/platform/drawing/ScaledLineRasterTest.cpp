@@ -4,6 +4,7 @@
 #include "platform/drawing/ScaledLineRaster.h"
 #include "models/DeviceLine.h"
 #include "models/RasterCheck.h"
+#include "tests/support/CanvasChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -42,23 +43,6 @@ int DeviceLength(int logical, LineScale scale)
 {
     return int(
         (std::int64_t(logical) * scale.numerator + scale.denominator - 1) / scale.denominator);
-}
-
-void ExpectMatchesModel(Canvas& canvas, Line line)
-{
-    const std::optional<std::string> mismatch = canvas.Mismatch(line, canvas.Draw(line));
-    ASSERT_FALSE(mismatch) << *mismatch;
-}
-
-std::string Picture(const Canvas& canvas, int width, int height)
-{
-    std::string rows;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            rows += canvas.Inked(x, y) ? '#' : '.';
-        rows += '\n';
-    }
-    return rows;
 }
 
 TEST(ScaledLineRaster, DrawsALogicalPixelAsASquareOfTheLineWidth)
