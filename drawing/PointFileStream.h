@@ -41,8 +41,8 @@ public:
     };
 
     // Opens read-only, creating and locking nothing; never waits for a writer. Memory stays the
-    // same whatever the file's size: at most three blocks, and the values decoded from two. Reads on the
-    // process's workers, or on `workers`.
+    // same whatever the file's size: at most three blocks, and the values decoded from two.
+    // Reads on the process's workers, or on `workers`.
     explicit PointFileStream(const char* path);
     PointFileStream(const char* path, Sizes sizes);
     PointFileStream(const char* path, Sizes sizes, platform::Threading::WorkerPool& workers);

@@ -14,7 +14,8 @@ void LimitAddressSpace(std::size_t room)
     std::size_t pages = 0;
     statm >> pages;
     const rlimit limit { pages * std::size_t(sysconf(_SC_PAGESIZE)) + room, RLIM_INFINITY };
-    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2); // nothing of the process runs after it
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+        std::_Exit(2); // nothing of the process runs after it
 }
 
 void LiftAddressSpaceLimit()
