@@ -42,6 +42,9 @@ std::terminate_handler previousEnding = nullptr;
 void SetProcessDefaults()
 {
     std::signal(SIGPIPE, SIG_IGN);
+    // One malloc arena for every thread: the workers allocate little, and an arena of a thread's
+    // own is a mapping of 64 MiB of address space, made under the process's mapping lock on the
+    // thread's first free, while the other threads fault.
     mallopt(M_ARENA_MAX, 1);
     previousEnding = std::set_terminate(EndUnhandled);
 }
