@@ -71,23 +71,9 @@ TEST(LineRaster, FarOutLinesLeaveExactlyTheirVisiblePixels)
 TEST(LineRaster, RandomLinesAnywhereIn32BitsMatchTheModel)
 {
     std::mt19937 random(20261220);
-    std::uniform_int_distribution<int> anywhere(INT_MIN, INT_MAX);
-    std::uniform_int_distribution<int> near(-60, 100);
-    std::uniform_int_distribution<int> scale(0, 3);
-    auto coordinate = [&] {
-        switch (scale(random)) {
-        case 0:
-            return anywhere(random);
-        case 1:
-            return near(random) * 1000;
-        default:
-            return near(random);
-        }
-    };
     for (int i = 0; i < 2000; ++i) {
-        const Line line { coordinate(), coordinate(), coordinate(), coordinate() };
         Canvas canvas(40, 30);
-        ExpectMatchesModel(canvas, line);
+        ExpectMatchesModel(canvas, RandomLine(random, -60, 100));
         if (HasFatalFailure()) return;
     }
 }

@@ -148,31 +148,13 @@ TEST(ScaledLineRaster, LinesOfEveryKindMatchTheModelAtEveryScale)
     }
 }
 
-Line RandomLine(std::mt19937& random)
-{
-    std::uniform_int_distribution<int> anywhere(INT_MIN, INT_MAX);
-    std::uniform_int_distribution<int> near(-8, 28);
-    std::uniform_int_distribution<int> kind(0, 3);
-    auto coordinate = [&] {
-        switch (kind(random)) {
-        case 0:
-            return anywhere(random);
-        case 1:
-            return near(random) * 1000;
-        default:
-            return near(random);
-        }
-    };
-    return { coordinate(), coordinate(), coordinate(), coordinate() };
-}
-
 TEST(ScaledLineRaster, RandomLinesAnywhereIn32BitsMatchTheModel)
 {
     std::mt19937 random(20270114);
     for (const LineScale scale : kScales) {
         for (int i = 0; i < 300; ++i) {
             Canvas canvas(DeviceLength(20, scale), DeviceLength(15, scale), scale);
-            ExpectMatchesModel(canvas, RandomLine(random));
+            ExpectMatchesModel(canvas, RandomLine(random, -8, 28));
             if (HasFatalFailure()) return;
         }
     }
@@ -200,7 +182,7 @@ TEST(ScaledLineRaster, ScalesWithTheWidestTermsMatchTheModel)
         }
         for (int i = 0; i < 100; ++i) {
             Canvas canvas(40, 30, scale);
-            ExpectMatchesModel(canvas, RandomLine(random));
+            ExpectMatchesModel(canvas, RandomLine(random, -8, 28));
             if (HasFatalFailure()) return;
         }
     }
@@ -324,7 +306,7 @@ TEST(ScaledLineRaster, ByteMasksTakeThePixelsOfImages)
     std::mt19937 random(20270117);
     for (const LineScale scale : kScales) {
         for (int i = 0; i < 50; ++i) {
-            const Line line = RandomLine(random);
+            const Line line = RandomLine(random, -8, 28);
             std::vector<std::uint32_t> image(kWidth * kHeight, 0);
             std::vector<std::uint8_t> mask(kWidth * kHeight, 0);
             const PixelRect imageBounds
