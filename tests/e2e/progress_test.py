@@ -69,8 +69,15 @@ def press(segdraw, display_name, body):
 
 
 def long_press(segdraw, display_name):
-    body = live_press_test.sized(segdraw, display_name, live_press_test.DRAWING, target=1.2)
-    updates, click, _ = press(segdraw, display_name, body)
+    # The file is sized in a process of its own, on a machine whose load may change meanwhile: a
+    # press that came out too short is sized again, for longer.
+    for target in (1.2, 2.4, 4.8):
+        body = live_press_test.sized(segdraw, display_name, live_press_test.DRAWING, target=target)
+        updates, click, took = press(segdraw, display_name, body)
+        print(f"press: {took:.3f} s")
+        if took >= 1.0:
+            break
+    check(took >= 1.0, f"a press sized to last {target} s took {took:.3f} s")
     print("updates:", ", ".join(f"{when - click:.2f} s {share:.3f}{'' if visible else ' hidden'}"
                                 for when, _, _, share, visible in updates))
     # How many depends on how far reading runs ahead of drawing here: at least one shown, and
