@@ -139,7 +139,7 @@ void BlockReader::StartReadingAhead(Buffer& into)
             reading,
             [this, part, partInto, at](
                 unsigned) { part->got = ReadAt(descriptor, partInto, part->wanted, at); },
-            platform::Threading::Priority::Next, platform::Threading::Runner::WorkersOnly);
+            platform::Threading::Priority::First, platform::Threading::Runner::WorkersOnly);
     }
     readingAhead = true;
 }

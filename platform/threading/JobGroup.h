@@ -1,8 +1,9 @@
 #pragma once
-// Jobs whose end a caller waits for together, and the first error one of them raised. The
-// worker pool keeps the count and the error under its lock; the group is the caller's, and its
-// end, however the scope that holds it ends, drops its jobs that have not started and waits for
-// those running, which may use what the scope holds. Free of Qt.
+// Jobs whose end a caller waits for together, and the first error one of them raised. The group
+// is the caller's handle; what it counts is the worker pool's, kept under the pool's lock and
+// touched by the pool alone (WorkerPool.h). Its end, however the scope that holds it ends, drops
+// its jobs that have not started and waits for those running, which may use what the scope
+// holds. Free of Qt.
 
 #include <cstddef>
 #include <exception>
@@ -22,7 +23,7 @@ public:
 private:
     friend class WorkerPool;
 
-    // With the pool's lock held, all of them.
+    // The pool's, with its lock held, all of them.
     void Added() { ++outstanding; }
     void Ended() { --outstanding; }
     bool Done() const { return outstanding == 0; }

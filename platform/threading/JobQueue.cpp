@@ -7,6 +7,19 @@ namespace platform::Threading {
 
 namespace {
 
+std::size_t IndexOf(Priority priority)
+{
+    switch (priority) {
+    case Priority::First:
+        return 0;
+    case Priority::Next:
+        return 1;
+    case Priority::InTurn:
+        break;
+    }
+    return 2;
+}
+
 std::optional<QueuedJob> Take(std::deque<QueuedJob>& queue, std::deque<QueuedJob>::iterator at)
 {
     QueuedJob taken = std::move(*at);
@@ -18,17 +31,13 @@ std::optional<QueuedJob> Take(std::deque<QueuedJob>& queue, std::deque<QueuedJob
 
 void JobQueue::Push(QueuedJob&& queued, Priority priority)
 {
-    std::deque<QueuedJob>& queue = queued.runner == Runner::WorkersOnly ? reads
-        : priority == Priority::Next                                    ? next
-                                                                        : inTurn;
-    queue.push_back(std::move(queued));
+    queues[IndexOf(priority)].push_back(std::move(queued));
 }
 
 std::optional<QueuedJob> JobQueue::TakeForWorker()
 {
-    if (!reads.empty()) return Take(reads, reads.begin());
-    if (!next.empty()) return Take(next, next.begin());
-    if (!inTurn.empty()) return Take(inTurn, inTurn.begin());
+    for (std::deque<QueuedJob>& queue : queues)
+        if (!queue.empty()) return Take(queue, queue.begin());
     return std::nullopt;
 }
 
@@ -37,9 +46,9 @@ std::optional<QueuedJob> JobQueue::TakeForCaller(const JobGroup* group)
     const auto mayRun = [group](const QueuedJob& queued) {
         return queued.runner == Runner::AnyThread && (!group || queued.group == group);
     };
-    for (std::deque<QueuedJob>* queue : { &next, &inTurn }) {
-        const auto found = std::find_if(queue->begin(), queue->end(), mayRun);
-        if (found != queue->end()) return Take(*queue, found);
+    for (std::deque<QueuedJob>& queue : queues) {
+        const auto found = std::find_if(queue.begin(), queue.end(), mayRun);
+        if (found != queue.end()) return Take(queue, found);
     }
     return std::nullopt;
 }
@@ -47,8 +56,18 @@ std::optional<QueuedJob> JobQueue::TakeForCaller(const JobGroup* group)
 std::size_t JobQueue::Drop(const JobGroup& group)
 {
     const auto ofGroup = [&group](const QueuedJob& queued) { return queued.group == &group; };
-    return std::size_t(std::erase_if(reads, ofGroup) + std::erase_if(next, ofGroup)
-        + std::erase_if(inTurn, ofGroup));
+    std::size_t dropped = 0;
+    for (std::deque<QueuedJob>& queue : queues)
+        dropped += std::size_t(std::erase_if(queue, ofGroup));
+    return dropped;
+}
+
+std::size_t JobQueue::Size() const
+{
+    std::size_t size = 0;
+    for (const std::deque<QueuedJob>& queue : queues)
+        size += queue.size();
+    return size;
 }
 
 } // namespace platform::Threading

@@ -1,16 +1,18 @@
 #pragma once
 // The order in which a worker pool's jobs start, and which of them a caller that waits may take
-// on: a queue and nothing else, with no thread and no lock of its own (the pool locks it).
-// - Jobs that read (Runner::WorkersOnly) start before every other, so that the file is in before
-//   its decoding is wanted; then jobs needed next (Priority::Next), then the others
-//   (Priority::InTurn); each kind in the order queued.
-// - A worker takes the first job there is. A caller takes only jobs that a caller may run (not
-//   those that may block on storage), the jobs needed next first: of a group it names, only that
-//   group's; with no group named, any.
+// on: a queue and nothing else, with no thread and no lock of its own. It is the pool's private
+// helper, kept under the pool's lock (WorkerPool.h), and apart so that its order can be tested
+// alone.
+// - Jobs start by their priority (Priority::First, then Next, then InTurn), each priority in the
+//   order queued. A worker takes the first job there is.
+// - A caller takes only jobs that a caller may run (Runner::AnyThread, not those that may block
+//   on storage), by the same order: of a group it names, only that group's; with no group named,
+//   any.
 // Free of Qt.
 
 #include "platform/threading/JobGroup.h"
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -24,6 +26,7 @@ using Job = std::function<void(unsigned thread)>;
 enum class Priority {
     InTurn, // after the jobs queued before it
     Next, // its result is needed next: ahead of the jobs queued in turn
+    First, // what the jobs needed next wait for, such as the file they decode: before every other
 };
 
 enum class Runner {
@@ -47,13 +50,12 @@ public:
     // Removes the group's jobs; how many there were.
     std::size_t Drop(const JobGroup& group);
 
-    bool Empty() const { return reads.empty() && next.empty() && inTurn.empty(); }
-    std::size_t Size() const { return reads.size() + next.size() + inTurn.size(); }
+    bool Empty() const { return Size() == 0; }
+    std::size_t Size() const;
 
 private:
-    std::deque<QueuedJob> reads; // those a caller may not run
-    std::deque<QueuedJob> next;
-    std::deque<QueuedJob> inTurn;
+    // By priority, the first first.
+    std::array<std::deque<QueuedJob>, 3> queues;
 };
 
 } // namespace platform::Threading

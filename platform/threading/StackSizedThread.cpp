@@ -18,9 +18,14 @@ void* RunBody(void* body) noexcept
     return nullptr;
 }
 
+void ThrowIfFailed(int error, const char* call)
+{
+    if (error != 0) throw std::system_error(error, std::generic_category(), call);
+}
+
 struct Attributes {
     pthread_attr_t attributes;
-    Attributes() { pthread_attr_init(&attributes); }
+    Attributes() { ThrowIfFailed(pthread_attr_init(&attributes), "pthread_attr_init"); }
     ~Attributes() { pthread_attr_destroy(&attributes); }
     Attributes(const Attributes&) = delete;
     Attributes& operator=(const Attributes&) = delete;
@@ -31,11 +36,12 @@ struct Attributes {
 StackSizedThread::StackSizedThread(std::size_t stackBytes, std::function<void()> body)
 {
     Attributes attributes;
-    int error = pthread_attr_setstacksize(
-        &attributes.attributes, std::max<std::size_t>(stackBytes, PTHREAD_STACK_MIN));
+    ThrowIfFailed(pthread_attr_setstacksize(
+                      &attributes.attributes, std::max<std::size_t>(stackBytes, PTHREAD_STACK_MIN)),
+        "pthread_attr_setstacksize");
     auto owned = std::make_unique<std::function<void()>>(std::move(body));
-    if (error == 0) error = pthread_create(&handle, &attributes.attributes, RunBody, owned.get());
-    if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_create");
+    ThrowIfFailed(
+        pthread_create(&handle, &attributes.attributes, RunBody, owned.get()), "pthread_create");
     owned.release(); // the thread's now
     joinable = true;
 }
@@ -54,8 +60,7 @@ StackSizedThread::~StackSizedThread()
 void StackSizedThread::join()
 {
     if (!joinable) throw std::system_error(std::make_error_code(std::errc::invalid_argument));
-    const int error = pthread_join(handle, nullptr);
-    if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_join");
+    ThrowIfFailed(pthread_join(handle, nullptr), "pthread_join");
     joinable = false;
 }
 

@@ -1,66 +1,52 @@
 #pragma once
-// How a worker pool's workers wait for work and are woken. Waking a thread that sleeps costs its
-// waker tens of microseconds (an interrupt to another core, dearer still on a virtual machine),
-// as much as a small job. So:
-// - a worker out of work looks for more a while (spins, without the lock) before it sleeps;
+// How a worker pool's workers wait for work and are woken: an event count with a lock of its
+// own, which knows nothing of the jobs. A worker takes a ticket before it looks for work; if it
+// finds none it waits with that ticket, and any work queued after the ticket was taken ends the
+// wait, so that no wake is lost between looking and sleeping. Waking a thread that sleeps costs
+// its waker tens of microseconds (an interrupt to another core, dearer still on a virtual
+// machine), as much as a small job. So:
+// - a worker out of work looks for more a while (spins, taking no lock) before it sleeps;
 // - a worker is woken only when one sleeps and none is being woken already;
-// - a worker that takes a job while more wait wakes the next, so that wakes spread over the
-//   workers as they come up instead of piling on whoever queues the work.
-// The pool's mutex guards what is not atomic here; the functions that take a lock say so. Free
-// of Qt.
+// - a worker that takes a job while more wait wakes the next (PassOn), so that wakes spread over
+//   the workers as they come up instead of piling on whoever queues the work.
+// Any thread may call it. Free of Qt.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstddef>
+#include <cstdint>
 #include <mutex>
 
 namespace platform::Threading {
 
 class WakeChain {
 public:
+    using Ticket = std::uint64_t;
+
     // How long a worker out of work looks for more before it sleeps.
     static constexpr std::chrono::microseconds kLookBeforeSleeping { 500 };
 
-    // With the lock held: how many jobs are queued now, for the workers that look.
-    void Queued(std::size_t jobs) { queuedJobs.store(jobs, std::memory_order_relaxed); }
+    // Taken before looking for work.
+    Ticket Take() const { return queued.load(std::memory_order_seq_cst); }
+    // Until work is queued (or all are woken) after the ticket was taken: first a while looking,
+    // then asleep. At once if that has happened already.
+    void Await(Ticket ticket);
 
-    // With the lock held: whether this caller is to wake a worker (with Wake, once it has let
-    // the lock go), since one sleeps and none is being woken.
-    bool TakeTurnToWake()
-    {
-        const bool wake = sleeping > 0 && !waking;
-        waking = waking || wake;
-        return wake;
-    }
-    void Wake() { sleepers.notify_one(); }
-    // Every worker, asleep or about to sleep, comes up: for stopping.
-    void WakeAll() { sleepers.notify_all(); }
-
-    // Until `ready()` holds, with the lock held on entry and on return: first a while without
-    // the lock, looking, then asleep.
-    template <class Ready> void Await(std::unique_lock<std::mutex>& lock, const Ready& ready)
-    {
-        if (ready()) return;
-        lock.unlock();
-        Look();
-        lock.lock();
-        ++sleeping;
-        while (!ready()) {
-            sleepers.wait(lock);
-            waking = false; // up, whether it finds work or another took it first
-        }
-        --sleeping;
-    }
+    // Work was queued: a worker asleep is woken, unless one is being woken already.
+    void Queued();
+    // A worker that took a job while more wait: the next asleep is woken, as Queued would.
+    void PassOn();
+    // Every worker waiting, asleep or looking, comes up: for stopping.
+    void WakeAll();
 
 private:
-    // Until a job is queued or the time to look has passed.
-    void Look() const;
+    bool Came(Ticket ticket) const { return queued.load(std::memory_order_seq_cst) != ticket; }
 
+    std::atomic<Ticket> queued = 0; // how often work has been queued, read without the lock
+    std::atomic<unsigned> sleeping = 0; // changed under the lock, read without it first
+    std::mutex mutex;
     std::condition_variable sleepers;
-    std::atomic<std::size_t> queuedJobs = 0; // read without the lock
-    std::size_t sleeping = 0; // workers asleep on `sleepers`
-    bool waking = false; // a worker has been woken and is not up yet
+    bool waking = false; // under the lock: a worker has been woken and is not up yet
 };
 
 } // namespace platform::Threading

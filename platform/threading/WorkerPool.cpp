@@ -52,11 +52,6 @@ WorkerPool::~WorkerPool()
     Stop();
 }
 
-JobGroup::~JobGroup()
-{
-    if (pool) pool->Abandon(*this);
-}
-
 void WorkerPool::CheckCaller() const
 {
     SEGDRAW_CONTRACT(
@@ -104,15 +99,12 @@ void WorkerPool::Submit(JobGroup& group, Job job, Priority priority, Runner runn
     QueuedJob queued { &group, std::move(job), runner };
     if (workerCount > 0) {
         try {
-            bool wakeOne;
             {
                 const std::lock_guard lock(mutex);
                 queue.Push(std::move(queued), priority);
-                wake.Queued(queue.Size());
                 group.Added();
-                wakeOne = wake.TakeTurnToWake();
             }
-            if (wakeOne) wake.Wake();
+            wake.Queued();
             return;
         } catch (const std::bad_alloc&) {
             // No room to queue it (Push left it whole): it runs here.
@@ -173,7 +165,6 @@ bool WorkerPool::RunWaitingJob(const JobGroup* group)
         const std::lock_guard lock(mutex);
         taken = queue.TakeForCaller(group);
         if (!taken) return false;
-        wake.Queued(queue.Size());
         ++running;
     }
     Run(*taken, OwnerIndex());
@@ -204,7 +195,6 @@ void WorkerPool::Abandon(JobGroup& group) noexcept
     std::unique_lock lock(mutex);
     for (std::size_t dropped = queue.Drop(group); dropped > 0; --dropped)
         group.Ended();
-    wake.Queued(queue.Size());
     AwaitGroup(group, lock, nullptr);
     group.TakeError(); // no one waits for it any more
 }
@@ -227,20 +217,27 @@ void WorkerPool::Stop()
 
 void WorkerPool::Serve(unsigned index)
 {
-    std::unique_lock lock(mutex);
     for (;;) {
-        wake.Await(lock, [this] { return !queue.Empty() || stopping; });
-        std::optional<QueuedJob> next = queue.TakeForWorker();
-        if (!next) return; // stopping, with nothing left to do
-        wake.Queued(queue.Size());
-        ++running;
-        // Work waits still and a worker sleeps: this one wakes it, rather than whoever queued
-        // the work.
-        const bool wakeNext = !queue.Empty() && wake.TakeTurnToWake();
-        lock.unlock();
-        if (wakeNext) wake.Wake();
+        const WakeChain::Ticket ticket = wake.Take();
+        std::optional<QueuedJob> next;
+        bool more = false;
+        {
+            const std::lock_guard lock(mutex);
+            next = queue.TakeForWorker();
+            if (!next && stopping) return; // with nothing left to do
+            if (next) {
+                ++running;
+                more = !queue.Empty();
+            }
+        }
+        if (!next) {
+            wake.Await(ticket);
+            continue;
+        }
+        // Work waits still and a worker may sleep: this one wakes it, rather than whoever
+        // queued the work.
+        if (more) wake.PassOn();
         Run(*next, index);
-        lock.lock();
     }
 }
 

@@ -5,7 +5,8 @@
 //
 // What it has:
 // - Jobs in groups (JobGroup.h), queued in the order JobQueue.h gives; workers that spin a
-//   while, then sleep, and are woken one at a time (WakeChain.h).
+//   while, then sleep, and are woken one at a time (WakeChain.h). The queue and the groups' counts
+//   are the pool's, under its lock; the wake chain keeps a lock of its own.
 // - Thread indices: a job learns which thread runs it, so that it can use memory of that
 //   thread's own: a worker runs as 0 to Workers() - 1, the owner, which takes on jobs while it
 //   waits (and runs them all when there are no workers), as Workers(). So per-thread memory is
@@ -23,9 +24,9 @@
 
 #include "platform/threading/JobGroup.h"
 #include "platform/threading/JobQueue.h"
+#include "platform/threading/StackSizedThread.h"
 #include "platform/threading/WakeChain.h"
 
-#include "platform/threading/StackSizedThread.h"
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>

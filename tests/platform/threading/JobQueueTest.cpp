@@ -1,6 +1,7 @@
-// The order jobs start in, with no thread at all: reads first, then jobs needed next, then the
-// others, each kind in the order queued; what a caller that waits may take on (its group's first,
-// never a job that may block on storage); and a group's jobs dropped together.
+// The order jobs start in, with no thread at all: by their priority (the reads first, then jobs
+// needed next, then the others), each priority in the order queued; what a caller that waits may
+// take on (its group's first, never a job that may block on storage); and a group's jobs dropped
+// together.
 #include "platform/threading/JobQueue.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,17 @@ QueuedJob Named(JobGroup& group, std::string name, std::vector<std::string>& ran
     return { &group, [&ran, name](unsigned) { ran.push_back(name); }, runner };
 }
 
-TEST(JobQueue, WorkersTakeReadsThenTheJobsNeededNextThenTheRestInOrder)
+TEST(JobQueue, WorkersTakeJobsByPriorityThenInTheOrderQueued)
 {
     JobGroup group;
     std::vector<std::string> ran;
     JobQueue queue;
     queue.Push(Named(group, "line batch 1", ran), Priority::InTurn);
     queue.Push(Named(group, "slice 1", ran), Priority::Next);
-    queue.Push(Named(group, "read 1", ran, Runner::WorkersOnly), Priority::Next);
+    queue.Push(Named(group, "read 1", ran, Runner::WorkersOnly), Priority::First);
     queue.Push(Named(group, "line batch 2", ran), Priority::InTurn);
     queue.Push(Named(group, "slice 2", ran), Priority::Next);
-    queue.Push(Named(group, "read 2", ran, Runner::WorkersOnly), Priority::Next);
+    queue.Push(Named(group, "read 2", ran, Runner::WorkersOnly), Priority::First);
     EXPECT_EQ(queue.Size(), 6u);
     while (std::optional<QueuedJob> job = queue.TakeForWorker())
         job->job(0);
@@ -45,7 +46,7 @@ TEST(JobQueue, AWaitingCallerTakesItsGroupsJobsFirstAndNeverOnesThatMayBlock)
     std::vector<std::string> ran;
     JobQueue queue;
     queue.Push(Named(other, "other's batch", ran), Priority::InTurn);
-    queue.Push(Named(mine, "my read", ran, Runner::WorkersOnly), Priority::Next);
+    queue.Push(Named(mine, "my read", ran, Runner::WorkersOnly), Priority::First);
     queue.Push(Named(mine, "my batch", ran), Priority::InTurn);
     queue.Push(Named(other, "other's slice", ran), Priority::Next);
     queue.Push(Named(mine, "my slice", ran), Priority::Next);
