@@ -8,7 +8,7 @@
 #include "app/Form1.h"
 #include "platform/forms/Application.h"
 #include "platform/qt/NativeControl.h"
-#include "platform/threading/WarmUp.h"
+#include "platform/startup/WarmUps.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <QAbstractButton>
@@ -34,8 +34,10 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     QTimer::singleShot(0, [cold] { // as the start-up does
-        platform::Threading::WorkerPool::Shared().Start();
-        if (!cold) platform::Threading::RunWarmUps();
+        if (cold)
+            platform::Threading::WorkerPool::Shared().Start();
+        else
+            platform::Startup::RunWarmUps(platform::Startup::ProgramWarmUps());
     });
 
     Form1 form;

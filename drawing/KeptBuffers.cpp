@@ -1,8 +1,8 @@
 #include "drawing/KeptBuffers.h"
 
-#include "platform/threading/WarmUp.h"
+#include "platform/threading/TouchPages.h"
 
-#include <array>
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -12,20 +12,20 @@ namespace drawing {
 
 namespace {
 
-// Three blocks and the values of two, what one stream holds, and one more.
-constexpr std::size_t kMostKept = 6;
-
 struct Keep {
     struct Slot {
-        char* bytes = nullptr;
-        std::size_t size = 0;
+        char* bytes;
+        std::size_t size;
     };
     std::mutex mutex;
-    std::array<Slot, kMostKept> slots;
+    std::vector<Slot> kept; // the longest kept first
+    std::size_t out = 0; // taken and not given back
+    std::size_t mostOut = 0; // kept + out never exceeds it
+    std::size_t allocated = 0;
 
     ~Keep()
     {
-        for (Slot& slot : slots)
+        for (Slot& slot : kept)
             delete[] slot.bytes;
     }
 };
@@ -41,14 +41,32 @@ Keep& TheKeep()
 KeptBuffer KeptBuffer::Take(std::size_t size)
 {
     Keep& keep = TheKeep();
+    char* evicted = nullptr;
     {
         const std::lock_guard lock(keep.mutex);
-        for (Keep::Slot& slot : keep.slots) {
-            if (slot.bytes && slot.size == size)
-                return KeptBuffer(std::exchange(slot.bytes, nullptr), size);
+        const auto found = std::find_if(keep.kept.begin(), keep.kept.end(),
+            [size](const Keep::Slot& slot) { return slot.size == size; });
+        if (found != keep.kept.end()) {
+            char* const bytes = found->bytes;
+            keep.kept.erase(found);
+            ++keep.out;
+            return KeptBuffer(bytes, size);
+        }
+        // None of this size: a kept one of another size makes room for it, if the keep would
+        // hold more than were ever out at once.
+        if (!keep.kept.empty() && keep.kept.size() + keep.out + 1 > keep.mostOut) {
+            evicted = keep.kept.front().bytes;
+            keep.kept.erase(keep.kept.begin());
         }
     }
-    return KeptBuffer(new char[size], size);
+    delete[] evicted;
+    char* const bytes = new char[size];
+    const std::lock_guard lock(keep.mutex);
+    ++keep.allocated;
+    keep.mostOut = std::max(keep.mostOut, ++keep.out);
+    // Room for it to come back to without allocating.
+    keep.kept.reserve(keep.mostOut);
+    return KeptBuffer(bytes, size);
 }
 
 KeptBuffer::KeptBuffer(KeptBuffer&& other) noexcept
@@ -76,19 +94,19 @@ void KeptBuffer::GiveBack() noexcept
 {
     if (!bytes) return;
     Keep& keep = TheKeep();
-    {
-        const std::lock_guard lock(keep.mutex);
-        for (Keep::Slot& slot : keep.slots) {
-            if (!slot.bytes) {
-                slot = { std::exchange(bytes, nullptr), size };
-                return;
-            }
-        }
-    }
-    delete[] std::exchange(bytes, nullptr);
+    const std::lock_guard lock(keep.mutex);
+    --keep.out;
+    keep.kept.push_back({ std::exchange(bytes, nullptr), size }); // within the room reserved
 }
 
-void ReadyKeptBuffers(std::initializer_list<std::size_t> sizes) noexcept
+std::size_t KeptBuffer::Allocated()
+{
+    Keep& keep = TheKeep();
+    const std::lock_guard lock(keep.mutex);
+    return keep.allocated;
+}
+
+void ReadyKeptBuffers(std::span<const std::size_t> sizes) noexcept
 {
     try {
         std::vector<KeptBuffer> held; // all at once, so that each size gets a buffer of its own

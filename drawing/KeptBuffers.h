@@ -1,13 +1,16 @@
 #pragma once
 // The reader's large buffers (its blocks, and the values decoded from them), kept from one press
 // to the next: the system's fresh pages cost a fault each the first time they are written, and
-// megabytes of them, faulted by many threads at once, make a press wait. A buffer taken from
-// the keep goes back to it when its holder goes; the keep holds a few, and frees them when the
-// process ends. The start-up readies those a press will take, while the window waits for its
-// first click. Used on the window's thread. Free of Qt.
+// megabytes of them, faulted by many threads at once, make a press wait. A buffer taken from the
+// keep goes back to it when its holder goes. The keep holds no more than were ever out at once,
+// so that it holds what one press takes and nothing besides, and frees them when the process
+// ends. The start-up readies what a press will take, while the window waits for its first click.
+// The keep is the process's: the program takes from it on the window's thread alone, but tests
+// and tools read on other threads too, so it keeps a lock, which costs nothing beside the
+// megabytes each take hands out. Free of Qt.
 
 #include <cstddef>
-#include <initializer_list>
+#include <span>
 
 namespace drawing {
 
@@ -19,10 +22,14 @@ public:
     static KeptBuffer Take(std::size_t size);
     KeptBuffer(KeptBuffer&& other) noexcept;
     KeptBuffer& operator=(KeptBuffer&& other) noexcept;
-    ~KeptBuffer(); // goes back to the keep, or is freed if the keep is full
+    ~KeptBuffer(); // goes back to the keep
 
     char* Data() const { return bytes; }
     explicit operator bool() const { return bytes != nullptr; }
+
+    // How many buffers have been allocated so far: a first press that allocates none met what
+    // the start-up readied.
+    static std::size_t Allocated();
 
 private:
     KeptBuffer(char* bytes, std::size_t size)
@@ -36,7 +43,7 @@ private:
     std::size_t size = 0;
 };
 
-// Has the keep hold buffers of these sizes, their pages touched: for a warm-up.
-void ReadyKeptBuffers(std::initializer_list<std::size_t> sizes) noexcept;
+// Has the keep hold buffers of these sizes, all at once, their pages touched: for a warm-up.
+void ReadyKeptBuffers(std::span<const std::size_t> sizes) noexcept;
 
 } // namespace drawing

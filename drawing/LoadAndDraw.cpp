@@ -6,6 +6,7 @@
 #include "platform/drawing/Pen.h"
 
 #include <cstdint>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -145,6 +146,16 @@ void RunSecondPass(PointFileStream& body, Values& v, Graphics& graphics, const P
 }
 
 } // namespace
+
+void ReadyForAPress() noexcept
+{
+    try {
+        const unsigned workers = platform::Threading::WorkerPool::Shared().Workers();
+        ReadyKeptBuffers(PointFileStream::BuffersAtOnce({}, workers));
+    } catch (const std::bad_alloc&) {
+        // Left for the press to take afresh.
+    }
+}
 
 void LoadAndDraw(platform::Forms::Control& drawingArea)
 {

@@ -13,4 +13,8 @@ inline constexpr const char* kPointFileName = "body.txt";
 // DivideByZeroError; the file is closed and the lines drawn so far stay, on every path.
 void LoadAndDraw(platform::Forms::Control& drawingArea);
 
+// Readies what a press would otherwise take fresh: the reader's large buffers, their pages
+// touched. For the start-up, while the window waits for its first click.
+void ReadyForAPress() noexcept;
+
 } // namespace drawing

@@ -3,7 +3,6 @@
 #include "drawing/Token.h"
 
 #include "platform/threading/LoopTurns.h"
-#include "platform/threading/WarmUp.h"
 
 #include <algorithm>
 #include <array>
@@ -24,18 +23,16 @@ BlockReader::Mode ModeFor(const platform::Threading::WorkerPool& workers)
     return workers.Workers() > 0 ? BlockReader::Mode::WithWorkers : BlockReader::Mode::Alone;
 }
 
-// The buffers a press on every core takes, readied while the window waits for its first click.
-void ReadyForAPress()
+} // namespace
+
+std::vector<std::size_t> PointFileStream::BuffersAtOnce(Sizes sizes, unsigned workers)
 {
-    if (platform::Threading::WorkerPool::Shared().Workers() == 0) return;
-    const PointFileStream::Sizes sizes;
+    if (workers == 0)
+        return { BlockReader::BufferBytes(std::min<std::size_t>(sizes.block, 64 << 10)) };
     const std::size_t block = BlockReader::BufferBytes(sizes.block);
     const std::size_t values = SlicesAhead::ValuesBytes(sizes.block, sizes.slice);
-    ReadyKeptBuffers({ block, block, block, values, values });
+    return { block, block, block, values, values };
 }
-const platform::Threading::WarmUp readyForAPress(ReadyForAPress);
-
-} // namespace
 
 PointFileStream::PointFileStream(const char* path)
     : PointFileStream(path, Sizes {})

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace drawing {
 
@@ -49,6 +50,10 @@ public:
     ~PointFileStream();
     PointFileStream(const PointFileStream&) = delete;
     PointFileStream& operator=(const PointFileStream&) = delete;
+
+    // The large buffers a stream of these sizes takes at most at once, on so many workers: its
+    // three blocks and the values of two; or, alone, one small block. For a warm-up to ready them.
+    static std::vector<std::size_t> BuffersAtOnce(Sizes sizes, unsigned workers);
 
     bool Failed() const { return failed; }
 

@@ -19,7 +19,12 @@ Graphics::Graphics(Surface& surface, LineBatcher& lines)
 
 Graphics::~Graphics()
 {
-    lines.Flush();
+    lines.Release(surface);
+}
+
+void Graphics::OfferTurn(Threading::Step step) noexcept
+{
+    Threading::OfferLoopTurn(step);
 }
 
 void Graphics::PresentLines(void* graphics, Threading::Step step) noexcept
@@ -30,20 +35,21 @@ void Graphics::PresentLines(void* graphics, Threading::Step step) noexcept
 void Graphics::DrawLine(const Pen& pen, int x1, int y1, int x2, int y2)
 {
     lines.Draw(surface, pen.Color().ToArgb(), x1, y1, x2, y2);
-    Threading::OfferLoopTurn();
+    OfferTurn(Threading::Step::Small);
 }
 
 void Graphics::DrawSegments(const Pen& pen, std::span<const std::int32_t> coordinates)
 {
     lines.DrawRun(surface, pen.Color().ToArgb(), coordinates);
-    Threading::OfferLoopTurn(Threading::Step::Large);
+    OfferTurn(Threading::Step::Large);
 }
 
 void Graphics::DrawCurve(const Pen& pen, std::span<const Point> points)
 {
-    Threading::OfferLoopTurn();
+    OfferTurn(Threading::Step::Small);
     if (points.size() < 2) return;
-    lines.Flush(); // the lines before the curve go under it
+    // The lines before the curve go under it, and the surface has its pixels back to stroke it.
+    lines.Release(surface);
     surface.DrawCurve(pen, points);
 }
 

@@ -1,7 +1,7 @@
 #include "platform/forms/Dispatch.h"
 
+#include "platform/forms/Readying.h"
 #include "platform/threading/LoopTurns.h"
-#include "platform/threading/WarmUp.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -23,9 +23,6 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
-
-// Qt reads the busy cursor's theme the first time it shows it, a few milliseconds.
-const Threading::WarmUp readBusyCursor([] { const BusyCursor once; });
 
 // Runs the action; an error it ends in is reported and goes no further, into Qt.
 template <typename Action> void RunReportingErrors(const Action& action) noexcept
@@ -73,6 +70,11 @@ void RunHeld() noexcept
 }
 
 } // namespace
+
+void ReadyBusyCursor() noexcept
+{
+    const BusyCursor once;
+}
 
 void ReportUnhandled(const char* what) noexcept
 {

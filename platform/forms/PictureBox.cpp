@@ -1,8 +1,12 @@
 #include "platform/forms/PictureBox.h"
 
+#include "platform/drawing/LineBatcher.h"
+#include "platform/forms/Readying.h"
 #include "platform/qt/AccessibleRoles.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/SurfaceWidget.h"
+
+#include <QApplication>
 
 namespace platform::Forms {
 
@@ -23,6 +27,13 @@ std::unique_ptr<NativeControl> MakeNative(std::function<void()> onClick)
 PictureBox::PictureBox()
     : Control(MakeNative([this] { DispatchClick(); }))
 {
+}
+
+void ReadyDrawingAreas() noexcept
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* const surface = dynamic_cast<SurfaceWidget*>(widget))
+            Drawing::LineBatcher::Shared().Prepare(*surface);
 }
 
 } // namespace platform::Forms

@@ -1,12 +1,13 @@
 #include "platform/qt/SurfaceWidget.h"
 
-#include "platform/drawing/LineBatcher.h"
+#include "platform/contracts/Contract.h"
 #include "platform/qt/QtBridge.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <new>
@@ -45,23 +46,31 @@ SurfaceWidget::SurfaceWidget(std::function<void()> onClick)
 
 SurfaceWidget::~SurfaceWidget()
 {
-    ReleaseLines();
+    SEGDRAW_CONTRACT(!lent, "a drawing area goes only once its pixels are given back");
 }
 
-QImage& SurfaceWidget::Image()
+const QImage& SurfaceWidget::Image()
 {
-    ReleaseLines();
-    FitImageToWidget();
+    FollowWidget();
     return image;
 }
 
-Drawing::PixelBuffer SurfaceWidget::Pixels()
+Drawing::PixelBuffer SurfaceWidget::LendPixels()
 {
     FitImageToWidget();
     // Without memory for the image a press cannot draw: it ends in that error rather than
     // drawing nowhere and saying nothing.
     if (image.isNull() && !size().isEmpty()) throw std::bad_alloc();
+    lent = true;
+    WantPixelsBack(false);
     return PixelsOf(image);
+}
+
+void SurfaceWidget::GiveBackPixels()
+{
+    lent = false;
+    WantPixelsBack(false);
+    FollowWidget();
 }
 
 Drawing::LineScale SurfaceWidget::Scale() const
@@ -79,7 +88,8 @@ void SurfaceWidget::Drawn(Drawing::PixelRect changed)
 void SurfaceWidget::DrawCurve(const Drawing::Pen& pen, std::span<const Drawing::Point> points)
 {
     const QPainterPath path = CardinalSpline(points, 0.5);
-    QPainter painter(&Image());
+    FollowWidget();
+    QPainter painter(&image);
     painter.setPen(QPen(ToQt(pen.Color()), pen.Width()));
     painter.drawPath(path);
     update(path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1));
@@ -87,18 +97,35 @@ void SurfaceWidget::DrawCurve(const Drawing::Pen& pen, std::span<const Drawing::
 
 void SurfaceWidget::paintEvent(QPaintEvent* event)
 {
-    FitImageToWidget();
-    if (!readied) { // first shown: the lines it will take are readied while nothing is drawn
-        readied = true;
-        Drawing::LineBatcher::Shared().Prepare(*this);
-    }
+    FollowWidget();
     QPainter painter(this);
     const QRect area = event->rect();
     painter.fillRect(area, palette().color(QPalette::Window));
-    // The image's device pixels onto the screen's, one for one: no smoothing.
+    // The image's device pixels onto the screen's, one for one: no smoothing. An image that
+    // does not fit the widget yet, its pixels being lent, is painted at its own ratio.
     const qreal ratio = image.devicePixelRatio();
     painter.drawImage(
         QRectF(area), image, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+}
+
+void SurfaceWidget::resizeEvent(QResizeEvent* /*event*/)
+{
+    FollowWidget();
+}
+
+void SurfaceWidget::FollowWidget()
+{
+    if (ImageFits()) return;
+    if (lent)
+        WantPixelsBack(true); // met by the drawing, on its side
+    else
+        FitImageToWidget();
+}
+
+bool SurfaceWidget::ImageFits() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return image.size() == (QSizeF(size()) * ratio).toSize() && image.devicePixelRatio() == ratio;
 }
 
 // The image is the widget's size at the screen's resolution: its logical size times the device
@@ -108,12 +135,10 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
 // or pure red.
 void SurfaceWidget::FitImageToWidget()
 {
+    SEGDRAW_CONTRACT(!lent, "the pixels lent stay where they are");
+    if (ImageFits()) return;
     const qreal ratio = devicePixelRatioF();
-    const QSize deviceSize = (QSizeF(size()) * ratio).toSize();
-    if (image.size() == deviceSize && image.devicePixelRatio() == ratio) return;
-    // The lines queued for the old pixels go on them, and move with them.
-    ReleaseLines();
-    QImage resized(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    QImage resized((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     resized.setDevicePixelRatio(ratio);
     resized.fill(Qt::transparent);
     if (!image.isNull()) {

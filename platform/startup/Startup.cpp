@@ -1,9 +1,8 @@
 // The process's start-up: brings Qt up and calls WinMain, whose result is the exit code. The
 // program takes no arguments: Qt gets the program's name alone.
 #include "platform/startup/ProcessDefaults.h"
+#include "platform/startup/WarmUps.h"
 #include "platform/startup/WinMain.h"
-#include "platform/threading/WarmUp.h"
-#include "platform/threading/WorkerPool.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -82,13 +81,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(name);
     QGuiApplication::setDesktopFileName(kApplicationId);
     QApplication::setWindowIcon(ApplicationIcon());
-    // Once the message loop runs, and so before the first click can come: starting the workers
-    // costs a few milliseconds, longer than a press of a small file takes, and the warm-ups
-    // ready the rest of what a first press would meet fresh.
-    QTimer::singleShot(0, [] {
-        platform::Threading::WorkerPool::Shared().Start();
-        platform::Threading::RunWarmUps();
-    });
+    // Once the message loop runs, and so before the first click can come.
+    QTimer::singleShot(
+        0, [] { platform::Startup::RunWarmUps(platform::Startup::ProgramWarmUps()); });
 
     char commandLine[] = "";
     return WinMain(nullptr, nullptr, commandLine, kShowDefault);

@@ -16,6 +16,7 @@ struct Turns {
     Clock::time_point due;
     unsigned offers = 0;
     bool taking = false;
+    bool inLoop = false;
     TurnWork* first = nullptr; // the work registered, oldest first
     TurnWork* last = nullptr;
 };
@@ -33,9 +34,16 @@ void OfferLoopTurn(Step step) noexcept
     t.taking = true; // what a turn does may offer turns too
     for (TurnWork* work = t.first; work; work = work->next)
         work->work(work->context, step);
+    t.inLoop = true;
     t.runLoop();
+    t.inLoop = false;
     t.taking = false;
     t.due = Clock::now() + t.interval;
+}
+
+bool InLoopsPartOfATurn() noexcept
+{
+    return turns.inLoop;
 }
 
 TurnWork::TurnWork(Work work, void* context) noexcept

@@ -24,8 +24,14 @@ enum class Step {
     Wait, // waiting for data that has not come yet: what is ready is shown now
 };
 
-// Takes a turn if one is due. The caller may have the message loop run inside this call.
+// Takes a turn if one is due. The caller may have the message loop run inside this call. Two
+// functions alone call it, so that where the loop may run shows: the drawing context's offer
+// after each line or run (Graphics.h), and the one wait that gives turns (WaitGivingTurns.h).
 void OfferLoopTurn(Step step = Step::Small) noexcept;
+
+// Whether this thread runs the message loop's part of a turn now. What Qt runs there (a paint,
+// a resize, a change of screen) calls nothing of the drawing; the drawing checks it.
+bool InLoopsPartOfATurn() noexcept;
 
 class TurnWork {
 public:

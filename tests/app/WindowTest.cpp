@@ -1,12 +1,17 @@
 // The main window offscreen: its layout, the keyboard focus, its drawing area, what assistive
-// technology is told of it, closing, and an error escaping a press.
+// technology is told of it, closing, an error escaping a press, and the first press after the
+// start-up's warm-ups.
 #include "app/Form1.h"
+#include "drawing/KeptBuffers.h"
+#include "platform/drawing/LineBatcher.h"
 #include "platform/drawing/SystemColors.h"
 #include "platform/forms/Application.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/QtBridge.h"
+#include "platform/startup/WarmUps.h"
 #include "platform/startup/WinMain.h"
 #include "platform/threading/Thread.h"
+#include "platform/threading/WorkerPool.h"
 #include "tests/support/Quits.h"
 #include "tests/support/Surfaces.h"
 #include "tests/support/WorkingDirectory.h"
@@ -192,6 +197,41 @@ TEST_F(Window, TellsAssistiveTechnologyWhatEachPartIs)
             part.pressable)
             << part.name;
     }
+}
+
+// The line batcher's masks and batches and the reader's buffers that a press makes fresh, or
+// allocates: a first press after the warm-ups makes none, so that it costs what a later one does.
+// Each test is a process of its own, whose first press this is.
+class FirstPress : public Window {
+protected:
+    void SetUp() override
+    {
+        std::string file = "100000";
+        for (int i = 0; i < 100000; ++i)
+            file += " " + std::to_string(i % 600) + " 5 " + std::to_string(600 - i % 600) + " 400";
+        folder.WritePointFile(file);
+        Show();
+    }
+    static std::size_t MadeFresh()
+    {
+        return Drawing::LineBatcher::Shared().Made() + drawing::KeptBuffer::Allocated();
+    }
+};
+
+TEST_F(FirstPress, MakesItsMasksBatchesAndBuffersWithoutTheWarmUps)
+{
+    Threading::WorkerPool::Shared().Start();
+    const std::size_t before = MadeFresh();
+    Click("button1");
+    EXPECT_GT(MadeFresh(), before);
+}
+
+TEST_F(FirstPress, MakesNoneAfterTheWarmUps)
+{
+    Startup::RunWarmUps(Startup::ProgramWarmUps());
+    const std::size_t before = MadeFresh();
+    Click("button1");
+    EXPECT_EQ(MadeFresh(), before) << "a warm-up is missing, or readies what a press does not take";
 }
 
 // "ukonci", the frame's close and a quit, whether asked of Qt or sent as the session ends,

@@ -1,9 +1,11 @@
 // Lines drawn on every core against the same lines drawn one at a time: the same pixels, on
-// every target, in every colour, whatever the order of the calls around them.
+// every target, in every colour, whatever the order of the calls around them; and the targets'
+// pixels lent and given back, a target asked to move them meanwhile met on the batcher's side.
 #include "platform/drawing/LineBatcher.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <random>
 #include <thread>
@@ -18,6 +20,8 @@ using platform::Drawing::PixelRect;
 using platform::Drawing::RasterLine;
 using platform::Threading::WorkerPool;
 
+// Pixels in memory that can be asked to grow, which they do at once unless they are lent: then
+// once they are given back, keeping what is on them where it was.
 class Surface final : public LineTarget {
 public:
     Surface(int width, int height)
@@ -26,13 +30,47 @@ public:
         , pixels(std::size_t(width) * std::size_t(height), 0)
     {
     }
+    ~Surface() { EXPECT_FALSE(lent) << "a target goes once its pixels are given back"; }
 
-    PixelBuffer Pixels() override { return { pixels.data(), width, height, width }; }
+    PixelBuffer Pixels() { return { pixels.data(), width, height, width }; }
+    PixelBuffer LendPixels() override
+    {
+        lent = true;
+        return Pixels();
+    }
+    void GiveBackPixels() override
+    {
+        lent = false;
+        if (WantsPixelsBack()) Grow();
+    }
     void Drawn(PixelRect rect) override { reported = reported.United(rect); }
+
+    void AskToGrowTo(int newWidth)
+    {
+        grownWidth = newWidth;
+        if (lent)
+            WantPixelsBack(true);
+        else
+            Grow();
+    }
 
     int width, height;
     std::vector<std::uint32_t> pixels;
     PixelRect reported;
+    bool lent = false;
+
+private:
+    void Grow()
+    {
+        WantPixelsBack(false);
+        std::vector<std::uint32_t> grown(std::size_t(grownWidth) * std::size_t(height), 0);
+        for (int y = 0; y < height; ++y)
+            std::copy_n(&pixels[std::size_t(y * width)], width, &grown[std::size_t(y * grownWidth)]);
+        pixels = std::move(grown);
+        width = grownWidth;
+    }
+
+    int grownWidth = 0;
 };
 
 struct Call {
@@ -73,7 +111,8 @@ TEST(LineBatcher, EveryCoreDrawsWhatOneCoreDraws)
                 oneCore[call.surface].Pixels(), call.argb, call.x1, call.y1, call.x2, call.y2);
             batcher.Draw(everyCore[call.surface], call.argb, call.x1, call.y1, call.x2, call.y2);
         }
-        batcher.Flush();
+        batcher.Release(everyCore[0]);
+        batcher.Release(everyCore[1]);
         for (int s = 0; s < 2; ++s) {
             EXPECT_EQ(everyCore[s].pixels, oneCore[s].pixels)
                 << workers << " workers, surface " << s;
@@ -154,18 +193,55 @@ TEST(LineBatcher, FollowsTheWorkersCountChangedUnderIt)
     }
 }
 
-TEST(LineBatcher, ReleaseFlushesTheLinesOfThatTargetOnly)
+TEST(LineBatcher, ReleaseFlushesTheLinesOfThatTargetOnlyAndGivesItsPixelsBack)
 {
     Surface first(64, 64), second(64, 64);
     WorkerPool threads(2);
     LineBatcher batcher(threads);
     for (int i = 0; i < 5000; ++i)
         batcher.Draw(first, 0xffff0000, 0, i % 64, 63, 63 - i % 64);
-    second.ReleaseLines(); // not the batcher's target: nothing happens
+    EXPECT_TRUE(first.lent);
+    batcher.Release(second); // not the batcher's target: nothing happens
     EXPECT_TRUE(first.reported.IsEmpty());
-    first.ReleaseLines();
+    batcher.Flush();
     EXPECT_FALSE(first.reported.IsEmpty());
+    EXPECT_TRUE(first.lent) << "a flush keeps the pixels";
+    batcher.Release(first);
+    EXPECT_FALSE(first.lent);
     EXPECT_EQ(first.pixels[0], 0xffff0000);
+}
+
+// A target asked to move its pixels while it has lent them (a window resized in a turn) only
+// notes it; the batcher gives them back at its next line, run or turn, with every line queued so
+// far on them, and the lines after it go on the new pixels.
+TEST(LineBatcher, MeetsATargetThatWantsItsPixelsBackAtItsNextLineOrTurn)
+{
+    using platform::Threading::Step;
+    for (const unsigned workers : { 0u, 3u }) {
+        for (const int meetAt : { 0, 1, 2 }) { // a line, a run, a turn
+            SCOPED_TRACE(testing::Message() << workers << " workers, met at " << meetAt);
+            Surface drawn(40, 30), expected(40, 30);
+            WorkerPool threads(workers);
+            LineBatcher batcher(threads);
+            for (int i = 0; i < 3000; ++i) {
+                batcher.Draw(drawn, 0xffff0000, i % 40, 0, 39 - i % 40, 29);
+                RasterLine(expected.Pixels(), 0xffff0000, i % 40, 0, 39 - i % 40, 29);
+            }
+            drawn.AskToGrowTo(90);
+            expected.AskToGrowTo(90);
+            EXPECT_EQ(drawn.width, 40) << "its pixels are lent";
+            if (meetAt == 2) batcher.Present(Step::Large);
+            const std::int32_t line[] = { 0, 15, 89, 15 };
+            if (meetAt == 1)
+                batcher.DrawRun(drawn, 0xffff0000, line);
+            else
+                batcher.Draw(drawn, 0xffff0000, line[0], line[1], line[2], line[3]);
+            RasterLine(expected.Pixels(), 0xffff0000, line[0], line[1], line[2], line[3]);
+            EXPECT_EQ(drawn.width, 90);
+            batcher.Release(drawn);
+            EXPECT_EQ(drawn.pixels, expected.pixels);
+        }
+    }
 }
 
 // Lines that wait in a batch not yet full reach the target in a turn: at once when the work
@@ -189,7 +265,14 @@ TEST(LineBatcher, PresentShowsABatchNotYetFullWhenTheWorkWaitsOrAfterATurn)
     EXPECT_EQ(aging.pixels[5 * 64], 0u);
     batcher.Present(Step::Small);
     EXPECT_EQ(aging.pixels[5 * 64], 0xffff0000) << "shown once it has waited a turn";
-    batcher.Flush();
+    batcher.Release(aging);
+}
+
+LineBatcher* drawnFromTheLoop = nullptr;
+Surface* surfaceOfTheLoop = nullptr;
+void LoopThatDraws()
+{
+    drawnFromTheLoop->Draw(*surfaceOfTheLoop, 0xffff0000, 0, 0, 7, 7);
 }
 
 TEST(LineBatcherDeathTest, IsUsedByItsOwnThreadAloneAndRunsHoldFourValuesALine)
@@ -215,6 +298,18 @@ TEST(LineBatcherDeathTest, IsUsedByItsOwnThreadAloneAndRunsHoldFourValuesALine)
             batcher.DrawRun(surface, 0xffff0000, values);
         },
         "four values a line");
+    // What Qt runs in a turn, a paint say, must not draw.
+    EXPECT_DEATH(
+        {
+            WorkerPool threads(1);
+            LineBatcher batcher(threads);
+            Surface surface(8, 8);
+            drawnFromTheLoop = &batcher;
+            surfaceOfTheLoop = &surface;
+            const platform::Threading::LoopTurns turns(LoopThatDraws, std::chrono::seconds(0));
+            platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
+        },
+        "calls into the drawing");
 }
 
 } // namespace

@@ -1,20 +1,34 @@
 // A drawing area that holds marks while its window moves between screens of different scales,
 // offscreen: the marks stay, resampled to the new screen's device pixels, and lines drawn after
-// the move are drawn at its scale. CTest gives the platform its screens (Screens.json): one at a
-// device pixel ratio of 1, and two at 2, one by the platform's own ratio (as on Wayland), the
-// other by Qt's scaling from a dpi of 192 (as on X11).
+// the move are drawn at its scale; and one repainted, resized and moved to another screen in the
+// turns of a press. CTest gives the platform its screens (Screens.json): one at a device pixel
+// ratio of 1, and two at 2, one by the platform's own ratio (as on Wayland), the other by Qt's
+// scaling from a dpi of 192 (as on X11).
+#include "drawing/LoadAndDraw.h"
 #include "platform/drawing/ScaledLineRaster.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/SurfaceWidget.h"
+#include "platform/threading/LoopTurns.h"
 #include "tests/support/Surfaces.h"
+#include "tests/support/WorkingDirectory.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +123,120 @@ TEST(ScreenChange, MarksStayAndFollowTheNewScale)
         EXPECT_EQ(PixelsNeitherClearNorRed(surface.Image()), 0);
         EXPECT_EQ(DifferingPixels(testing_support::Shown(window), expected), 0);
     }
+}
+
+// What Qt runs in a press's turns: a repaint, a resize and a move to a screen of another scale,
+// each posted from one turn and so run by the loop in it, while the press draws lines from a pipe
+// that its writer fills until all three have come. None calls into the drawing: the line
+// batcher checks it and would end the test. The lines run along the axes, which look the same
+// drawn at a scale of 2 as drawn at 1 and doubled, so that the pixels are known exactly however
+// the turns fell between them.
+class PressedWhileQtRuns : public Forms::Object {
+public:
+    explicit PressedWhileQtRuns(Forms::PictureBox& box)
+        : box(box)
+    {
+    }
+    void Press(Forms::Object*, Forms::EventArgs*) { drawing::LoadAndDraw(box); }
+
+private:
+    Forms::PictureBox& box;
+};
+
+struct Steps {
+    QWidget* window;
+    QScreen* two;
+    int turns = 0;
+    std::atomic<bool> done = false;
+
+    static void Take(void* steps, Threading::Step) noexcept
+    {
+        auto& s = *static_cast<Steps*>(steps);
+        QWidget* const window = s.window;
+        QScreen* const two = s.two;
+        switch (++s.turns) {
+        case 1:
+            QMetaObject::invokeMethod(window, [window] { window->repaint(); }, Qt::QueuedConnection);
+            break;
+        case 2:
+            QMetaObject::invokeMethod(
+                window, [window] { window->resize(60, 30); }, Qt::QueuedConnection);
+            break;
+        case 3:
+            QMetaObject::invokeMethod(window,
+                [window, two] { window->move(two->geometry().topLeft() + QPoint(20, 20)); },
+                Qt::QueuedConnection);
+            break;
+        default:
+            s.done = window->devicePixelRatioF() == 2 && window->size() == QSize(60, 30);
+        }
+    }
+};
+
+TEST(ScreenChange, WhatQtRunsInTheTurnsOfAPressCallsNothingOfTheDrawing)
+{
+    QScreen* const one = ScreenNamed("one");
+    QScreen* const two = ScreenNamed("ratio-two");
+    ASSERT_TRUE(one && two && two->devicePixelRatio() == 2);
+    const testing_support::WorkingDirectory folder;
+    ASSERT_EQ(mkfifo("body.txt", 0600), 0);
+    const int pipe = ::open("body.txt", O_RDWR | O_CLOEXEC); // the writer from the start
+    ASSERT_GE(pipe, 0);
+
+    Forms::PictureBox box;
+    box.Size({ 40, 24 });
+    QWidget& window = *Forms::NativeOf(box).widget;
+    MoveTo(window, *one);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PressedWhileQtRuns pressed(box);
+    box.Click += Forms::EventHandler(&pressed, &PressedWhileQtRuns::Press);
+
+    // Lines within the area as it first is, in chunks; the last is horizontal, so that the
+    // second pass divides by nothing.
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> x(0, 39), y(0, 23), along(0, 1);
+    constexpr int kChunks = 400, kChunkLines = 500;
+    std::vector<testing_support::Segment> lines;
+    std::vector<std::string> chunks;
+    for (int c = 0; c < kChunks; ++c) {
+        std::string chunk = c == 0 ? std::to_string(kChunks * kChunkLines) : "";
+        for (int i = 0; i < kChunkLines; ++i) {
+            const int x1 = x(random), y1 = y(random), other = along(random) ? x(random) : y(random);
+            const bool horizontal = along(random) || (c + 1 == kChunks && i + 1 == kChunkLines);
+            const testing_support::Segment line = horizontal
+                ? testing_support::Segment { x1, y1, other % 40, y1 }
+                : testing_support::Segment { x1, y1, x1, other % 24 };
+            lines.push_back(line);
+            chunk += " " + std::to_string(line.x1) + " " + std::to_string(line.y1) + " "
+                + std::to_string(line.x2) + " " + std::to_string(line.y2);
+        }
+        chunks.push_back(chunk + "\n");
+    }
+    lines.back().x2 = lines.back().x1 == 39 ? 0 : 39;
+    chunks.back() = chunks.back().substr(0, chunks.back().rfind(' ')) + " "
+        + std::to_string(lines.back().y2) + "\n";
+    // The chunks come slowly until the three steps have come, then at once.
+    Steps steps { &window, two };
+    std::thread writer([&] {
+        for (const std::string& chunk : chunks) {
+            if (::write(pipe, chunk.data(), chunk.size()) != ssize_t(chunk.size())) break;
+            if (!steps.done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(pipe);
+    });
+    {
+        const Threading::TurnWork turn(Steps::Take, &steps);
+        QTest::mouseClick(&window, Qt::LeftButton); // the press, run as a click's handler
+    }
+    writer.join();
+    ASSERT_TRUE(steps.done) << "the press ended before the window had moved, after "
+                            << steps.turns << " turns";
+
+    Forms::SurfaceWidget& surface = *Forms::NativeOf(box).surface;
+    const QImage expected = Doubled(testing_support::Expected({ 60, 30 }, lines));
+    EXPECT_EQ(DifferingPixels(surface.Image(), expected), 0);
+    EXPECT_EQ(DifferingPixels(testing_support::Shown(window), expected), 0);
 }
 
 } // namespace

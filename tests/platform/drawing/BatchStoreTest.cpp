@@ -1,0 +1,82 @@
+// The batch store with batches given back on other threads: none is handed out twice at once,
+// the count of those out is right when all are back, and once it has grown to what is in
+// flight it makes no more.
+#include "platform/drawing/BatchStore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using platform::Drawing::Batch;
+using platform::Drawing::BatchStore;
+
+TEST(BatchStore, HandsOutEachBatchOnceAtATimeAndTakesThemBackFromAnyThread)
+{
+    BatchStore store(64);
+    std::mutex mutex;
+    std::set<Batch*> out;
+    std::vector<Batch*> queue;
+    bool done = false;
+    std::atomic<int> twice = 0;
+    std::vector<std::thread> drawers;
+    for (int t = 0; t < 4; ++t) {
+        drawers.emplace_back([&] {
+            for (;;) {
+                Batch* batch = nullptr;
+                {
+                    const std::lock_guard lock(mutex);
+                    if (!queue.empty()) {
+                        batch = queue.back();
+                        queue.pop_back();
+                        out.erase(batch);
+                    } else if (done) {
+                        return;
+                    }
+                }
+                if (batch) store.GiveBack(*batch);
+            }
+        });
+    }
+    for (int i = 0; i < 20000; ++i) {
+        while (store.Out() >= 16) // as the batcher holds back
+            std::this_thread::yield();
+        Batch& batch = store.Take();
+        EXPECT_TRUE(batch.empty());
+        EXPECT_GE(batch.capacity(), 64u);
+        batch.push_back({ i, 0, 0, 0 });
+        const std::lock_guard lock(mutex);
+        if (!out.insert(&batch).second) ++twice;
+        queue.push_back(&batch);
+    }
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    for (std::thread& drawer : drawers)
+        drawer.join();
+    EXPECT_EQ(twice, 0);
+    EXPECT_EQ(store.Out(), 0u);
+    EXPECT_LE(store.Made(), 17u) << "no more than were out at once, and one";
+}
+
+TEST(BatchStore, ReadiesBatchesThatLaterTakesUse)
+{
+    BatchStore store(1024);
+    store.Ready(5);
+    EXPECT_EQ(store.Made(), 5u);
+    EXPECT_EQ(store.Out(), 0u);
+    std::vector<Batch*> taken;
+    for (int i = 0; i < 5; ++i)
+        taken.push_back(&store.Take());
+    EXPECT_EQ(store.Made(), 5u);
+    for (Batch* batch : taken)
+        store.GiveBack(*batch);
+}
+
+} // namespace
