@@ -1,22 +1,18 @@
 #include "drawing/BlockReader.h"
 
-#include "platform/threading/LoopTurns.h"
+#include "platform/contracts/Contract.h"
 #include "platform/threading/WaitGivingTurns.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <new>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace drawing {
-
-using platform::Threading::OfferLoopTurn;
-using platform::Threading::Step;
 
 namespace {
 
@@ -39,8 +35,8 @@ int OpenForReading(const char* path, bool& regularFile, std::uint64_t& size)
     return descriptor;
 }
 
-// Reads up to `size` bytes of a regular file at `offset`; how many it read, fewer at the end of
-// the file, 0 on an error.
+// Reads up to `size` bytes of a regular file at `offset`; how many it read before the end of
+// the file or an error.
 std::size_t ReadAt(int descriptor, char* into, std::size_t size, std::int64_t offset)
 {
     std::size_t done = 0;
@@ -54,22 +50,6 @@ std::size_t ReadAt(int descriptor, char* into, std::size_t size, std::int64_t of
     return done;
 }
 
-// Reads what a pipe or a device has, up to `size` bytes. While a writer holds the pipe open
-// with nothing to read yet, it waits, offering the loop its turns; 0 once the last writer has
-// closed it, or on an error.
-std::size_t ReadAsItComesGivingTurns(int descriptor, char* into, std::size_t size)
-{
-    for (;;) {
-        const ssize_t count = ::read(descriptor, into, size);
-        if (count >= 0) return std::size_t(count);
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return 0;
-        pollfd ready { descriptor, POLLIN, 0 };
-        ::poll(&ready, 1, /*milliseconds*/ 4);
-        OfferLoopTurn(Step::Wait);
-    }
-}
-
 } // namespace
 
 BlockReader::BlockReader(
@@ -81,73 +61,70 @@ BlockReader::BlockReader(
     descriptor = OpenForReading(path, regularFile, size);
     if (descriptor < 0) return;
     try {
-        AllocateBuffers();
+        reading = TakeBuffer(); // which tells whether there is memory to read with workers
     } catch (...) {
         ::close(descriptor);
         throw;
     }
-    buffers[0].bytes.Data()[0] = '\0';
-}
-
-// Left uninitialised: reading fills them.
-void BlockReader::AllocateBuffers()
-{
-    auto allocate = [](Buffer& buffer, std::size_t capacity) {
-        buffer.bytes = KeptBuffer::Take(BufferBytes(capacity));
-        buffer.capacity = capacity;
-    };
-    if (mode == Mode::WithWorkers) {
-        try {
-            bufferCount = regularFile ? kBuffersReadingAhead : 1;
-            for (std::size_t i = 0; i < bufferCount; ++i)
-                allocate(buffers[i], sizes.largestBlock);
-            return;
-        } catch (const std::bad_alloc&) {
-            for (Buffer& buffer : buffers)
-                buffer = {};
-            mode = Mode::Alone;
-        }
-    }
-    bufferCount = 1;
-    allocate(buffers[0], std::min(sizes.largestBlock, kSmallBlock));
 }
 
 BlockReader::~BlockReader()
 {
-    workers.Abandon(reading); // the parts read into a buffer, from the descriptor
+    workers.Abandon(reads); // the parts read into a buffer, from the descriptor
     if (descriptor >= 0) ::close(descriptor);
+}
+
+std::size_t BlockReader::BufferBytes(Mode mode, std::size_t largestBlock)
+{
+    return Block::BufferBytes(
+        mode == Mode::WithWorkers ? largestBlock : std::min(largestBlock, kSmallBlock));
+}
+
+KeptBuffer BlockReader::TakeBuffer()
+{
+    if (mode == Mode::WithWorkers) {
+        try {
+            return KeptBuffer::Take(BufferBytes(mode, sizes.largestBlock));
+        } catch (const std::bad_alloc&) {
+            mode = Mode::Alone;
+        }
+    }
+    return KeptBuffer::Take(BufferBytes(mode, sizes.largestBlock));
 }
 
 std::size_t BlockReader::NextBlockSize() const
 {
-    if (mode == Mode::Alone) return buffers[0].capacity;
+    if (mode == Mode::Alone) return std::min(sizes.largestBlock, kSmallBlock);
     const std::size_t grown = kSmallBlock << std::min<std::size_t>(2 * blocksRead, 40);
     return std::min(sizes.largestBlock, grown);
 }
 
-void BlockReader::StartReadingAhead(Buffer& into)
+void BlockReader::StartReading()
 {
-    aheadSize = NextBlockSize();
-    const std::size_t count = (aheadSize + sizes.part - 1) / sizes.part;
+    SEGDRAW_CONTRACT(!readStarted, "a block is read once the one before is in");
+    if (!reading) reading = TakeBuffer();
+    readingSize = NextBlockSize();
+    const std::size_t partSize = mode == Mode::WithWorkers ? sizes.part : readingSize;
+    const std::size_t count = (readingSize + partSize - 1) / partSize;
     parts.assign(count, {});
+    readStarted = true;
     for (std::size_t i = 0; i < count; ++i) {
         Part* const part = &parts[i];
-        part->wanted = std::min(sizes.part, aheadSize - i * sizes.part);
-        char* const partInto = into.bytes.Data() + i * sizes.part;
-        const std::int64_t at = offset + std::int64_t(i * sizes.part);
+        part->wanted = std::min(partSize, readingSize - i * partSize);
+        char* const partInto = reading.Data() + i * partSize;
+        const std::int64_t at = offset + std::int64_t(i * partSize);
         workers.Submit(
-            reading,
+            reads,
             [this, part, partInto, at](
                 unsigned) { part->got = ReadAt(descriptor, partInto, part->wanted, at); },
             platform::Threading::Priority::First, platform::Threading::Runner::WorkersOnly);
     }
-    readingAhead = true;
 }
 
-std::size_t BlockReader::FinishReadingAheadGivingTurns()
+std::size_t BlockReader::FinishReadingGivingTurns()
 {
-    platform::Threading::WaitGivingTurns(workers, reading);
-    readingAhead = false;
+    platform::Threading::WaitGivingTurns(workers, reads);
+    readStarted = false;
     std::size_t total = 0;
     for (const Part& part : parts) {
         total += part.got;
@@ -158,39 +135,34 @@ std::size_t BlockReader::FinishReadingAheadGivingTurns()
 
 bool BlockReader::NextBlockIn()
 {
-    if (!ReadsAhead() || !readingAhead) return true;
-    return workers.WaitFor(reading, std::chrono::steady_clock::duration::zero());
+    return !readStarted || workers.WaitFor(reads, std::chrono::steady_clock::duration::zero());
 }
 
-std::span<char> BlockReader::NextBlockGivingTurns()
+Block BlockReader::NextBlockGivingTurns()
 {
     if (descriptor < 0 || ended) return {};
-    // A long run of whitespace or zeros reads for a while without drawing anything.
-    OfferLoopTurn(Step::Large);
-    Buffer& block = buffers[handedOut % bufferCount];
     std::size_t count;
     std::size_t asked;
-    if (ReadsAhead()) {
-        if (!readingAhead) StartReadingAhead(block);
-        count = FinishReadingAheadGivingTurns();
-        asked = aheadSize;
+    if (regularFile) {
+        if (!readStarted) StartReading();
+        asked = readingSize;
+        count = FinishReadingGivingTurns();
     } else {
+        if (!reading) reading = TakeBuffer();
         asked = NextBlockSize();
-        count = regularFile ? ReadAt(descriptor, block.bytes.Data(), asked, offset)
-                            : ReadAsItComesGivingTurns(descriptor, block.bytes.Data(), asked);
+        count = platform::Threading::ReadGivingTurns(descriptor, reading.Data(), asked);
     }
     offset += std::int64_t(count);
     bytesRead += count;
     ++blocksRead;
-    ++handedOut;
-    block.bytes.Data()[count] = '\0';
     // An error ends the data like the end of the file; so does a block read ahead that came
     // short.
     if (count == 0 || (ReadsAhead() && count < asked)) ended = true;
     if (count == 0) return {};
-    // The block after it is read meanwhile, into the buffer of the block given up.
-    if (ReadsAhead() && !ended) StartReadingAhead(buffers[handedOut % bufferCount]);
-    return { block.bytes.Data(), count };
+    Block block(std::move(reading), count);
+    // The block after it is read meanwhile, into a buffer of its own.
+    if (ReadsAhead() && !ended) StartReading();
+    return block;
 }
 
 } // namespace drawing

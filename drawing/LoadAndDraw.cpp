@@ -27,9 +27,14 @@ struct Values {
     std::int32_t startX = 0, startY = 0, endX = 0;
 };
 
+// Reading and drawing give the message loop its turns, and they alone: a read may wait for the
+// file with turns, and a line or a run of them may offer one. In a turn the window repaints what
+// was drawn so far and answers the desktop; input waits for the press to end. The calls that
+// may take one say so.
+
 void ReadRecord(PointFileStream& body, Values& v)
 {
-    body >> v.x1 >> v.y1 >> v.x2 >> v.y2;
+    body >> v.x1 >> v.y1 >> v.x2 >> v.y2; // may take turns
 }
 
 void HoldRecord(Values& v, const std::int32_t* record)
@@ -47,13 +52,13 @@ void DrawSegments(PointFileStream& body, Values& v, Graphics& graphics, const Pe
         // the iterations would draw them one by one.
         const std::span<const std::int32_t> run = body.TakeRecords(std::size_t(v.count - i));
         if (!run.empty()) {
-            graphics.DrawSegments(pen, run);
+            graphics.DrawSegments(pen, run); // may take a turn
             HoldRecord(v, &run[run.size() - 4]);
             i += std::int32_t(run.size() / 4);
             continue;
         }
         ReadRecord(body, v);
-        graphics.DrawLine(pen, v.x1, v.y1, v.x2, v.y2);
+        graphics.DrawLine(pen, v.x1, v.y1, v.x2, v.y2); // may take a turn
         ++i;
         // Every later read fails as well, so every later iteration would draw this very
         // line again, which changes no pixel.
@@ -64,7 +69,7 @@ void DrawSegments(PointFileStream& body, Values& v, Graphics& graphics, const Pe
 void CurveThrough(Graphics& graphics, const Pen& pen, std::int32_t x, std::int32_t y)
 {
     const Point point { x, y };
-    graphics.DrawCurve(pen, std::span(&point, 1));
+    graphics.DrawCurve(pen, std::span(&point, 1)); // may take a turn
 }
 
 // One step of the inner loop. It first makes y1 equal to y2, so the slope is always 0 and
@@ -161,7 +166,7 @@ void LoadAndDraw(platform::Forms::Control& drawingArea)
 {
     Values values;
     PointFileStream body(kPointFileName);
-    body >> values.count;
+    body >> values.count; // may take turns
 
     // One drawing context and pen serve the whole run.
     Graphics graphics = drawingArea.CreateGraphics();

@@ -2,8 +2,6 @@
 
 #include "drawing/Token.h"
 
-#include "platform/threading/LoopTurns.h"
-
 #include <algorithm>
 #include <array>
 
@@ -11,11 +9,8 @@ namespace drawing {
 
 namespace {
 
-// A run of digits across blocks offers the loop a turn this often.
-constexpr std::size_t kDigitsBetweenTurns = 64 << 10;
-
 // Where a stream with no block points: a NUL byte, and room to load eight bytes.
-constexpr char kNoBlock[BlockReader::kPadding] = {};
+constexpr char kNoBlock[Block::kPadding] = {};
 
 // The mode the reader is asked for: with workers if there are any.
 BlockReader::Mode ModeFor(const platform::Threading::WorkerPool& workers)
@@ -23,13 +18,17 @@ BlockReader::Mode ModeFor(const platform::Threading::WorkerPool& workers)
     return workers.Workers() > 0 ? BlockReader::Mode::WithWorkers : BlockReader::Mode::Alone;
 }
 
+BlockReader::Sizes ReaderSizes(PointFileStream::Sizes sizes)
+{
+    return { sizes.block, std::max<std::size_t>(sizes.slice, 256 << 10) };
+}
+
 } // namespace
 
 std::vector<std::size_t> PointFileStream::BuffersAtOnce(Sizes sizes, unsigned workers)
 {
-    if (workers == 0)
-        return { BlockReader::BufferBytes(std::min<std::size_t>(sizes.block, 64 << 10)) };
-    const std::size_t block = BlockReader::BufferBytes(sizes.block);
+    if (workers == 0) return { BlockReader::BufferBytes(BlockReader::Mode::Alone, sizes.block) };
+    const std::size_t block = BlockReader::BufferBytes(BlockReader::Mode::WithWorkers, sizes.block);
     const std::size_t values = SlicesAhead::ValuesBytes(sizes.block, sizes.slice);
     return { block, block, block, values, values };
 }
@@ -46,79 +45,72 @@ PointFileStream::PointFileStream(const char* path, Sizes sizes)
 
 PointFileStream::PointFileStream(
     const char* path, Sizes sizes, platform::Threading::WorkerPool& workers)
-    : file(path, ModeFor(workers), { sizes.block, std::max<std::size_t>(sizes.slice, 256 << 10) },
-        workers)
-    , slicesOne(sizes.block, sizes.slice, workers)
-    , slicesTwo(sizes.block, sizes.slice, workers)
-    , next(kNoBlock)
+    : sizes(sizes)
+    , workers(workers)
+    , file(path, ModeFor(workers), ReaderSizes(sizes), workers)
+    , at(kNoBlock)
     , end(kNoBlock)
 {
     failed = !file.IsOpen();
     decodes = file.WithWorkers();
 }
 
-// The slices' jobs read the blocks, which the reader owns: they end first.
+// The blocks' slices read the blocks' bytes and nothing of the reader's: they end first, each
+// block with its own, and the reader's reads after them.
 PointFileStream::~PointFileStream()
 {
-    slicesOne.Abandon();
-    slicesTwo.Abandon();
+    next.reset();
+    current = Block();
 }
 
 bool PointFileStream::RefillGivingTurns()
 {
-    slices->FinishGivingTurns();
-    if (!nextTaken) TakeNextBlockGivingTurns();
-    std::swap(slices, nextSlices);
-    nextTaken = false;
-    if (nextBlock.empty()) {
-        next = end = kNoBlock;
+    decoded = decodedLimit = nullptr;
+    if (!next) {
+        current = Block(); // before the next is read: alone, one block is out at a time
+        TakeNextBlockGivingTurns();
+    }
+    current = std::move(*next);
+    next.reset();
+    if (current.Empty()) {
+        at = end = kNoBlock;
         return false;
     }
-    next = nextBlock.data();
-    end = next + nextBlock.size();
+    at = current.Begin();
+    end = current.End();
     return true;
 }
 
 void PointFileStream::TakeNextBlockIfIn()
 {
-    if (!nextTaken && decodes && file.BlocksOut() == 2 && file.NextBlockIn())
-        TakeNextBlockGivingTurns();
+    if (!next && decodes && file.ReadsAhead() && file.NextBlockIn()) TakeNextBlockGivingTurns();
 }
 
-// Cuts the block from its first whitespace byte to just after its last into slices, at
-// whitespace, and hands them to the workers to decode. The stream's own reads take the bytes
-// before the first whitespace, and reach it exactly unless one fails: a token ends at the first
-// byte that is not a digit, and a run of them holds no whitespace.
+// The stream's own reads take the bytes before a block's first whitespace, and reach it exactly
+// unless one fails: a token ends at the first byte that is not a digit, and a run of them holds
+// no whitespace.
 void PointFileStream::TakeNextBlockGivingTurns()
 {
-    const std::span<char> block = file.NextBlockGivingTurns();
+    Block block = file.NextBlockGivingTurns();
     progress.Report(file.BytesRead(), file.Size());
-    nextBlock = block;
-    nextTaken = true;
-    if (block.empty() || !decodes) return;
-    const char* const blockEnd = block.data() + block.size();
-    const char* first = block.data();
-    while (first != blockEnd && !IsWhitespace(*first))
-        ++first;
-    const char* last = blockEnd;
-    while (last != first && !IsWhitespace(last[-1]))
-        --last;
-    if (first == blockEnd) return; // no whitespace: the stream reads the block alone
     // Without room to decode ahead, the stream reads alone from here on.
-    if (!nextSlices->Start(first, last)) decodes = false;
+    if (!block.Empty() && decodes && !block.DecodeAhead(sizes.block, sizes.slice, workers))
+        decodes = false;
+    next = std::move(block);
 }
 
 PointFileStream& PointFileStream::Read(std::int32_t& target)
 {
     if (failed) return *this;
     for (;;) {
-        const char* const slice = slices->NextBegin();
-        if (next == slice) { // the next slice's values, once decoded
+        SlicesAhead* const slices = current.Slices();
+        const char* const slice = slices ? slices->NextBegin() : nullptr;
+        if (at == slice) { // the next slice's values, once decoded
             TakeNextBlockIfIn();
             const SlicesAhead::Decoded taken = slices->TakeGivingTurns();
             decoded = taken.values.data();
             decodedLimit = decoded + taken.values.size();
-            next = taken.stop; // the stream's own reads go on where decoding stopped
+            at = taken.stop; // the stream's own reads go on where decoding stopped
             if (decoded != decodedLimit) {
                 target = *decoded++;
                 return *this;
@@ -126,18 +118,18 @@ PointFileStream& PointFileStream::Read(std::int32_t& target)
             continue;
         }
         // Whitespace is skipped up to the next slice at most, which a read then takes.
-        while (IsWhitespace(*next) && next != slice)
-            ++next;
-        if (next == slice) continue;
-        if (next != end) break;
+        while (IsWhitespace(*at) && at != slice)
+            ++at;
+        if (at == slice) continue;
+        if (at != end) break;
         if (!RefillGivingTurns()) {
             failed = true;
             return *this;
         }
     }
-    const Token token = TakeToken(next, end, /*more*/ MoreAfterThisBlock());
+    const Token token = TakeToken(at, end, /*more*/ MoreAfterThisBlock());
     if (token.kind == Token::Kind::Value) {
-        next = token.next;
+        at = token.next;
         target = token.value;
     } else if (token.kind == Token::Kind::Fails || !ReadAcrossBlocks(target)) {
         failed = true;
@@ -147,25 +139,22 @@ PointFileStream& PointFileStream::Read(std::int32_t& target)
 
 // Rare (once a block at most), so it takes a byte at a time: the sign and the digits, with
 // leading zeros dropped as they come, so that a token of any length fits the few bytes that a
-// 32-bit value needs and one more. The grammar then takes them as one token.
+// 32-bit value needs and one more. The grammar then takes them as one token. A run of zeros
+// may be long; each block it reaches comes with its turn.
 bool PointFileStream::ReadAcrossBlocks(std::int32_t& target)
 {
     auto peek = [this]() -> int {
-        if (next == end && !RefillGivingTurns()) return -1;
-        return static_cast<unsigned char>(*next);
+        if (at == end && !RefillGivingTurns()) return -1;
+        return static_cast<unsigned char>(*at);
     };
 
     // Up to a sign and 12 digits, then a sentinel and room to load eight bytes.
     std::array<char, 16 + 8> text {};
     std::size_t length = 0;
-    if (peek() == '+' || peek() == '-') text[length++] = *next++;
+    if (peek() == '+' || peek() == '-') text[length++] = *at++;
     const std::size_t firstDigit = length;
-    std::size_t taken = 0;
     for (int c = peek(); c >= 0 && IsDigit(char(c)); c = peek()) {
-        ++next;
-        // A run of zeros may be long: the loop gets its turns meanwhile.
-        if (++taken % kDigitsBetweenTurns == 0)
-            platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
+        ++at;
         if (length == firstDigit + 1 && text[firstDigit] == '0') --length; // a leading zero
         if (length < firstDigit + 12) text[length++] = char(c);
     }

@@ -7,26 +7,28 @@
 // lasts: every later read fails too. A file that cannot be opened (missing, a directory,
 // unreadable) starts out failed.
 //
-// Its parts: the file's blocks come from a BlockReader, which owns them; each block's slices
-// are decoded ahead on the workers by a SlicesAhead, which owns their values; the stream keeps
-// the cursor, the values of the slice being read and the failed state. As soon as the block
-// after the one being read is in, its slices are started too, so that no block waits for the
-// one before it to be used up. The stream takes the reads around the slices itself: the tokens
-// before a block's first whitespace and after its last (a token that runs on into the next
-// block is taken a byte at a time), any block without whitespace, and any read where a slice's
-// decoding stopped. With no workers (one core) it reads everything itself.
+// Its parts: the file's blocks come from a BlockReader, each a Block that owns its bytes and the
+// slices decoded ahead from them on the workers (SlicesAhead.h); the stream holds the block being
+// read and, once taken, the next one, and keeps the cursor, the values of the slice being read
+// and the failed state. As soon as the block after the one being read is in, it is taken and
+// its slices are started too, so that no block waits for the one before it to be used up. The
+// stream takes the reads around the slices itself: the tokens before a block's first whitespace
+// and after its last (a token that runs on into the next block is taken a byte at a time), any
+// block without whitespace, and any read where a slice's decoding stopped. With no workers (one
+// core) it reads everything itself.
 //
-// Reading may wait for the file (a pipe's writer, the blocks read ahead, the slices), and then
-// offers the message loop its turns. While the stream lives, how much of a regular file it has
+// Reading may take a turn of the message loop: each block and each slice comes through a wait
+// that offers one (WaitGivingTurns.h). While the stream lives, how much of a regular file it has
 // read is reported as the progress of long work (Progress.h).
 
+#include "drawing/Block.h"
 #include "drawing/BlockReader.h"
-#include "drawing/SlicesAhead.h"
 #include "platform/desktop/Progress.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,8 +44,8 @@ public:
     };
 
     // Opens read-only, creating and locking nothing; never waits for a writer. Memory stays the
-    // same whatever the file's size: at most three blocks, and the values decoded from two.
-    // Reads on the process's workers, or on `workers`.
+    // same whatever the file's size: at most the buffers BuffersAtOnce names. Reads on the
+    // process's workers, or on `workers`.
     explicit PointFileStream(const char* path);
     PointFileStream(const char* path, Sizes sizes);
     PointFileStream(const char* path, Sizes sizes, platform::Threading::WorkerPool& workers);
@@ -51,8 +53,9 @@ public:
     PointFileStream(const PointFileStream&) = delete;
     PointFileStream& operator=(const PointFileStream&) = delete;
 
-    // The large buffers a stream of these sizes takes at most at once, on so many workers: its
-    // three blocks and the values of two; or, alone, one small block. For a warm-up to ready them.
+    // The large buffers a stream of these sizes takes at most at once, on so many workers: the
+    // blocks it holds (the one being read and the next) and the one read ahead, and the values of
+    // the two it holds; or, alone, one small block. For a warm-up to ready them.
     static std::vector<std::size_t> BuffersAtOnce(Sizes sizes, unsigned workers);
 
     bool Failed() const { return failed; }
@@ -86,28 +89,26 @@ private:
     PointFileStream& Read(std::int32_t& target);
     // Goes on to the next block; false when the data has ended.
     bool RefillGivingTurns();
-    // Has the next block handed out, and its slices started; it may wait for the block.
+    // Has the reader hand out the next block, and starts its slices; it may wait for the block.
     void TakeNextBlockGivingTurns();
-    // Starts the next block's slices already, if it is in.
+    // Takes the next block already, if it is in.
     void TakeNextBlockIfIn();
     // Whether the data may go on after the block being read.
-    bool MoreAfterThisBlock() const { return nextTaken ? !nextBlock.empty() : !file.Ended(); }
+    bool MoreAfterThisBlock() const { return next ? !next->Empty() : !file.Ended(); }
     bool ReadAcrossBlocks(std::int32_t& target);
 
     bool failed = false;
+    Sizes sizes;
     // Whether workers decode ahead; with none (one core), or no memory to decode into, the
     // stream reads alone.
     bool decodes;
+    platform::Threading::WorkerPool& workers;
     BlockReader file;
-    // The slices of the block being read, and of the next one once it is taken.
-    SlicesAhead slicesOne, slicesTwo;
-    SlicesAhead* slices = &slicesOne;
-    SlicesAhead* nextSlices = &slicesTwo;
-    bool nextTaken = false;
-    std::span<const char> nextBlock;
+    Block current; // being read
+    std::optional<Block> next; // taken from the reader, once it is
     platform::Desktop::ProgressReport progress;
     // The next byte to read and the end of the block; a NUL byte follows it.
-    const char* next;
+    const char* at;
     const char* end;
     // The next read takes the value at `decoded` while it is short of `decodedLimit`.
     const std::int32_t* decoded = nullptr;

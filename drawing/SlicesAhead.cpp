@@ -2,10 +2,10 @@
 
 #include "drawing/Token.h"
 
+#include "platform/contracts/Contract.h"
 #include "platform/threading/WaitGivingTurns.h"
 
 #include <algorithm>
-#include <new>
 
 namespace drawing {
 
@@ -42,26 +42,6 @@ Decoding DecodeSlice(const char* begin, const char* end, std::int32_t* values)
 
 } // namespace
 
-SlicesAhead::SlicesAhead(
-    std::size_t largestBlock, std::size_t sliceSize, platform::Threading::WorkerPool& workers)
-    : workers(workers)
-    , largestBlock(std::max<std::size_t>(largestBlock, 1))
-    , sliceSize(std::max<std::size_t>(sliceSize, 1))
-{
-}
-
-SlicesAhead::~SlicesAhead()
-{
-    Abandon();
-}
-
-void SlicesAhead::Abandon() noexcept
-{
-    for (std::size_t i = taken; i < count; ++i)
-        workers.Abandon(jobs[i]);
-    count = taken = 0;
-}
-
 // The most a block's slices can need: see DecodeSlice.
 std::size_t SlicesAhead::ValuesBytes(std::size_t largestBlock, std::size_t sliceSize)
 {
@@ -69,37 +49,33 @@ std::size_t SlicesAhead::ValuesBytes(std::size_t largestBlock, std::size_t slice
     return (largestBlock / 2 + most) * sizeof(std::int32_t);
 }
 
-bool SlicesAhead::Start(const char* begin, const char* end)
+SlicesAhead::SlicesAhead(const char* begin, const char* end, std::size_t largestBlock,
+    std::size_t sliceSize, platform::Threading::WorkerPool& workers)
+    : workers(workers)
 {
+    SEGDRAW_CONTRACT(begin < end && IsWhitespace(*begin) && IsWhitespace(end[-1])
+            && std::size_t(end - begin) <= largestBlock,
+        "slices span a block's bytes from its first whitespace to just after its last");
+    sliceSize = std::max<std::size_t>(sliceSize, 1);
     const auto length = std::size_t(end - begin);
-    const std::size_t sliceCount = (length + sliceSize - 1) / sliceSize;
-    try {
-        if (slices.size() < sliceCount) slices.resize(sliceCount);
-        if (!values) {
-            jobs = std::make_unique<platform::Threading::JobGroup[]>(largestBlock / sliceSize + 2);
-            values = KeptBuffer::Take(ValuesBytes(largestBlock, sliceSize));
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    const std::size_t count = (length + sliceSize - 1) / sliceSize;
+    slices.resize(count);
+    jobs = std::make_unique<platform::Threading::JobGroup[]>(count);
+    values = KeptBuffer::Take(ValuesBytes(largestBlock, sliceSize));
     // The buffer is new'd as bytes, aligned for any value.
     auto* room = reinterpret_cast<std::int32_t*>(values.Data());
     const char* from = begin;
-    for (std::size_t i = 0; i < sliceCount; ++i) {
-        const char* cut = i + 1 == sliceCount
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* cut = i + 1 == count
             ? end
-            : std::max<const char*>(from, begin + length * (i + 1) / sliceCount);
+            : std::max<const char*>(from, begin + length * (i + 1) / count);
         while (cut > from && cut < end && !IsWhitespace(cut[-1]))
             ++cut;
-        slices[i].begin = from;
-        slices[i].end = cut;
-        slices[i].values = room;
+        slices[i] = { from, cut, room, 0, cut };
         room += (std::size_t(cut - from) + 1) / 2;
         from = cut;
     }
-    // Each is counted as it is submitted, so that whatever happens meanwhile waits for it.
-    taken = count = 0;
-    for (std::size_t i = 0; i < sliceCount; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         Slice* const slice = &slices[i];
         workers.Submit(
             jobs[i],
@@ -109,23 +85,22 @@ bool SlicesAhead::Start(const char* begin, const char* end)
                 slice->count = decoded.count;
             },
             platform::Threading::Priority::Next);
-        count = i + 1;
     }
-    return true;
+}
+
+// The jobs read the slices and write their values: they end before either goes.
+SlicesAhead::~SlicesAhead()
+{
+    for (std::size_t i = taken; i < slices.size(); ++i)
+        workers.Abandon(jobs[i]);
 }
 
 SlicesAhead::Decoded SlicesAhead::TakeGivingTurns()
 {
+    SEGDRAW_CONTRACT(taken < slices.size(), "a slice is taken while one is left");
     platform::Threading::WaitGivingTurns(workers, jobs[taken]);
     const Slice& slice = slices[taken++];
     return { { slice.values, slice.count }, slice.stop };
-}
-
-void SlicesAhead::FinishGivingTurns()
-{
-    for (std::size_t i = taken; i < count; ++i)
-        platform::Threading::WaitGivingTurns(workers, jobs[i]);
-    count = taken = 0;
 }
 
 } // namespace drawing

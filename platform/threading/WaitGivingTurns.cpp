@@ -2,19 +2,83 @@
 
 #include "platform/threading/LoopTurns.h"
 
+#include <cerrno>
 #include <chrono>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace platform::Threading {
 
+namespace {
+
+constexpr std::chrono::milliseconds kLongestWithoutATurn(4);
+
+// `Awaited` tells whether what is waited for has come (Came), and does one thing towards it:
+// runs a job and says so, or waits for at most the time given (WorkOrWait).
+template <class Awaited> void Wait(Awaited& awaited)
+{
+    OfferLoopTurn(Step::Large);
+    while (!awaited.Came()) {
+        const bool worked = awaited.WorkOrWait(kLongestWithoutATurn);
+        if (awaited.Came()) return;
+        // Having had nothing to do, the caller waits for data still on its way.
+        OfferLoopTurn(worked ? Step::Large : Step::Wait);
+    }
+}
+
+struct JobsOf {
+    WorkerPool& pool;
+    JobGroup& group;
+
+    bool Came() { return pool.WaitFor(group, std::chrono::steady_clock::duration::zero()); }
+    bool WorkOrWait(std::chrono::milliseconds most)
+    {
+        if (pool.RunWaitingJob(&group) || pool.RunWaitingJob(nullptr)) return true;
+        pool.WaitFor(group, most);
+        return false;
+    }
+};
+
+struct ReadFrom {
+    int descriptor;
+    char* into;
+    std::size_t size;
+    std::size_t got = 0;
+
+    bool Came()
+    {
+        for (;;) {
+            const ssize_t count = ::read(descriptor, into, size);
+            if (count >= 0) {
+                got = std::size_t(count);
+                return true;
+            }
+            if (errno == EINTR) continue;
+            return errno != EAGAIN && errno != EWOULDBLOCK; // an error ends the data
+        }
+    }
+    bool WorkOrWait(std::chrono::milliseconds most)
+    {
+        pollfd ready { descriptor, POLLIN, 0 };
+        ::poll(&ready, 1, int(most.count()));
+        return false;
+    }
+};
+
+} // namespace
+
 void WaitGivingTurns(WorkerPool& pool, JobGroup& group)
 {
-    constexpr std::chrono::milliseconds kLongestWithoutATurn(4);
-    while (!pool.WaitFor(group, std::chrono::steady_clock::duration::zero())) {
-        const bool ran = pool.RunWaitingJob(&group) || pool.RunWaitingJob(nullptr);
-        if (!ran && pool.WaitFor(group, kLongestWithoutATurn)) return;
-        // Having had nothing to run, the caller waits for data still on its way.
-        OfferLoopTurn(ran ? Step::Large : Step::Wait);
-    }
+    JobsOf jobs { pool, group };
+    Wait(jobs);
+}
+
+std::size_t ReadGivingTurns(int descriptor, char* into, std::size_t size)
+{
+    ReadFrom read { descriptor, into, size };
+    Wait(read);
+    return read.got;
 }
 
 } // namespace platform::Threading

@@ -1,15 +1,24 @@
 #pragma once
-// The worker pool's wait for waits that may last, such as for reading a file: the one part of
-// the threading that knows of the message loop's turns. Free of Qt.
+// The one wait of long work on the window's thread: the only place, besides the drawing
+// context's offer after each line (Graphics.h), from which the message loop gets its turns
+// (LoopTurns.h). Free of Qt.
+//
+// Every wait offers a turn first, whether or not it then has to wait, so that long work made of
+// waits that never wait (a large file read ahead, whose blocks are always in) still gives its
+// turns; then one every few milliseconds: one that shows what is ready (Step::Wait) once there
+// was nothing to do but wait.
 
 #include "platform/threading/WorkerPool.h"
 
 namespace platform::Threading {
 
 // Until every job of the group has run; its first error is rethrown. Meanwhile jobs that a
-// caller may run, of this group first and then of any, run here one at a time, and between
-// them, and every few milliseconds while there is none, the message loop is offered a turn: one
-// that shows what is ready, once there was nothing to run.
+// caller may run, of this group first and then of any, run here one at a time.
 void WaitGivingTurns(WorkerPool& pool, JobGroup& group);
+
+// Reads what the descriptor has, up to `size` bytes, as soon as it has any: for a pipe, whose
+// writer may be slow. The descriptor does not block. How many bytes it read: 0 at the end of
+// the data (the last writer has closed it) or on an error.
+std::size_t ReadGivingTurns(int descriptor, char* into, std::size_t size);
 
 } // namespace platform::Threading
