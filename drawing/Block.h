@@ -36,8 +36,8 @@ public:
     // last, so that a token that runs on from the block before, or into the next, is the
     // reader's own. Nothing to decode ahead without whitespace. False without the memory to
     // decode into.
-    bool DecodeAhead(std::size_t largestBlock, std::size_t sliceSize,
-        platform::Threading::WorkerPool& workers);
+    bool DecodeAhead(
+        std::size_t largestBlock, std::size_t sliceSize, platform::Threading::WorkerPool& workers);
     // Its slices, or null if none are decoded ahead.
     SlicesAhead* Slices() const { return slices.get(); }
 

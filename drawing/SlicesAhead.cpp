@@ -66,9 +66,8 @@ SlicesAhead::SlicesAhead(const char* begin, const char* end, std::size_t largest
     auto* room = reinterpret_cast<std::int32_t*>(values.Data());
     const char* from = begin;
     for (std::size_t i = 0; i < count; ++i) {
-        const char* cut = i + 1 == count
-            ? end
-            : std::max<const char*>(from, begin + length * (i + 1) / count);
+        const char* cut
+            = i + 1 == count ? end : std::max<const char*>(from, begin + length * (i + 1) / count);
         while (cut > from && cut < end && !IsWhitespace(cut[-1]))
             ++cut;
         slices[i] = { from, cut, room, 0, cut };

@@ -218,8 +218,7 @@ void LineBatcher::Present(Threading::Step step) noexcept
     if (parallel) {
         // Lines that wait in a batch not yet full: shown while the work waits for more, or once
         // they have waited a turn.
-        if (!filling.empty() && (step == Threading::Step::Wait || fillingWaited))
-            DrawFillingHere();
+        if (!filling.empty() && (step == Threading::Step::Wait || fillingWaited)) DrawFillingHere();
         fillingWaited = !filling.empty();
         dirty = dirty.United(masks.ExchangeAndMerge(pixels, colour));
     }

@@ -125,8 +125,8 @@ PixelRect MaskSets::Merge(Set& set, PixelBuffer pixels, std::uint32_t colour) no
     for (const Mask& mask : set.masks)
         all = all.United(mask.dirty);
     if (all.IsEmpty()) return all;
-    SEGDRAW_CONTRACT(set.masks.front().width == pixels.width
-            && set.masks.front().height == pixels.height,
+    SEGDRAW_CONTRACT(
+        set.masks.front().width == pixels.width && set.masks.front().height == pixels.height,
         "masks are merged onto the pixels they were made for");
     const auto width = std::size_t(pixels.width);
     const auto left = std::size_t(all.left) / 8 * 8;

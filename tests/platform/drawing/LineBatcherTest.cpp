@@ -65,7 +65,8 @@ private:
         WantPixelsBack(false);
         std::vector<std::uint32_t> grown(std::size_t(grownWidth) * std::size_t(height), 0);
         for (int y = 0; y < height; ++y)
-            std::copy_n(&pixels[std::size_t(y * width)], width, &grown[std::size_t(y * grownWidth)]);
+            std::copy_n(
+                &pixels[std::size_t(y * width)], width, &grown[std::size_t(y * grownWidth)]);
         pixels = std::move(grown);
         width = grownWidth;
     }

@@ -156,15 +156,16 @@ struct Steps {
         QScreen* const two = s.two;
         switch (++s.turns) {
         case 1:
-            QMetaObject::invokeMethod(window, [window] { window->repaint(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                window, [window] { window->repaint(); }, Qt::QueuedConnection);
             break;
         case 2:
             QMetaObject::invokeMethod(
                 window, [window] { window->resize(60, 30); }, Qt::QueuedConnection);
             break;
         case 3:
-            QMetaObject::invokeMethod(window,
-                [window, two] { window->move(two->geometry().topLeft() + QPoint(20, 20)); },
+            QMetaObject::invokeMethod(
+                window, [window, two] { window->move(two->geometry().topLeft() + QPoint(20, 20)); },
                 Qt::QueuedConnection);
             break;
         default:
@@ -230,8 +231,8 @@ TEST(ScreenChange, WhatQtRunsInTheTurnsOfAPressCallsNothingOfTheDrawing)
         QTest::mouseClick(&window, Qt::LeftButton); // the press, run as a click's handler
     }
     writer.join();
-    ASSERT_TRUE(steps.done) << "the press ended before the window had moved, after "
-                            << steps.turns << " turns";
+    ASSERT_TRUE(steps.done) << "the press ended before the window had moved, after " << steps.turns
+                            << " turns";
 
     Forms::SurfaceWidget& surface = *Forms::NativeOf(box).surface;
     const QImage expected = Doubled(testing_support::Expected({ 60, 30 }, lines));
