@@ -2,7 +2,7 @@
 // start-up runs them: what a first press would otherwise meet fresh, and a later one would not.
 #include "platform/startup/WarmUps.h"
 
-#include "drawing/LoadAndDraw.h"
+#include "drawing/DrawPointFile.h"
 #include "platform/forms/Readying.h"
 #include "platform/threading/WorkerPool.h"
 

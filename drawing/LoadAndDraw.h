@@ -1,5 +1,5 @@
 #pragma once
-// The operation behind the load-and-draw button.
+// The operation behind the load-and-draw button, on a drawing area of the forms.
 
 #include "platform/forms/Control.h"
 
@@ -9,12 +9,9 @@ namespace drawing {
 inline constexpr const char* kPointFileName = "body.txt";
 
 // Reads the point file and draws each of its segments as a red line on `drawingArea`, then runs
-// the second pass over the records after them. A division by zero in the second pass raises
-// DivideByZeroError; the file is closed and the lines drawn so far stay, on every path.
+// the second pass over the records after them (DrawPointFile.h). A division by zero in the
+// second pass raises DivideByZeroError; the file is closed and the lines drawn so far stay, on
+// every path.
 void LoadAndDraw(platform::Forms::Control& drawingArea);
-
-// Readies what a press would otherwise take fresh: the reader's large buffers, their pages
-// touched. For the start-up, while the window waits for its first click.
-void ReadyForAPress() noexcept;
 
 } // namespace drawing
