@@ -68,9 +68,16 @@ BlockReader::BlockReader(
     }
 }
 
+// The parts read into a buffer, from the descriptor: they end first. One may be waiting on slow
+// storage (a network file system, a disk spun down): the window keeps its turns meanwhile.
 BlockReader::~BlockReader()
 {
-    workers.Abandon(reads); // the parts read into a buffer, from the descriptor
+    workers.Drop(reads);
+    try {
+        platform::Threading::WaitGivingTurns(workers, reads);
+    } catch (...) {
+        // A read reports what it read, never an error.
+    }
     if (descriptor >= 0) ::close(descriptor);
 }
 

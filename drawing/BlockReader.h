@@ -13,8 +13,8 @@
 // - A regular file is read by jobs that may wait on storage, which run on the workers alone
 //   when there are any; a pipe as its data comes. Every block comes through a wait that gives
 //   the message loop its turns (WaitGivingTurns.h).
-// - Its end drops the reads no worker has started and waits for those running, before the
-//   buffer they read into and the file go.
+// - Its end drops the reads no worker has started and waits for those running, giving the
+//   message loop its turns, before the buffer they read into and the file go.
 
 #include "drawing/Block.h"
 #include "drawing/KeptBuffers.h"

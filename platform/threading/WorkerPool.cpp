@@ -199,6 +199,14 @@ void WorkerPool::Abandon(JobGroup& group) noexcept
     group.TakeError(); // no one waits for it any more
 }
 
+void WorkerPool::Drop(JobGroup& group) noexcept
+{
+    CheckCaller();
+    const std::lock_guard lock(mutex);
+    for (std::size_t dropped = queue.Drop(group); dropped > 0; --dropped)
+        group.Ended();
+}
+
 void WorkerPool::Stop()
 {
     {

@@ -74,6 +74,9 @@ public:
     // Drops the group's jobs that no worker has started and waits for those running; its error,
     // if any, is forgotten. A group's end does this; so may the end of what its jobs use.
     void Abandon(JobGroup& group) noexcept;
+    // Drops the group's jobs that no worker has started; those running go on, for a wait to see
+    // them end (one that gives turns, say, where they may wait on storage).
+    void Drop(JobGroup& group) noexcept;
 
 private:
     friend class JobGroup;

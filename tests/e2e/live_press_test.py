@@ -12,9 +12,10 @@ A press must last long enough to tell anything, on a machine of any speed: each 
 to this machine first, grown until a press on it lasts about TARGET_PRESS, up to a cap; if even
 the cap is too short, the test is skipped and says why.
 
-    live_press_test.py SEGDRAW DISPLAY-FILE SCENARIO [slow] [SESSION-MANAGER] [scale=S]
+    live_press_test.py SEGDRAW DISPLAY-FILE SCENARIO [slow] [SESSION-MANAGER | SLOW-READS] [scale=S]
 
 slow: the build runs many times slower (sanitizers), and the liveness bounds are wider.
+SLOW-READS: for slow-storage-end, the library that makes reads of body.txt slow.
 scale=S: the program runs at QT_SCALE_FACTOR S, its drawing area S x S times the pixels.
 """
 
@@ -335,6 +336,24 @@ def slow_pipe(segdraw, display_name, *_):
         check(segdraw_window.exit_code() == 0, "exit code after ukonci")
 
 
+def slow_storage_end(segdraw, display_name, slow=None, slow_reads=None, *_):
+    """A press that ends in the division error while the block after the first is still being
+    read from slow storage: each read past the first 64 KiB waits three seconds, and the window
+    answers the pings all the while, until the read is in and the press has ended. The file's
+    first block holds the records and the one that divides; what follows is only read."""
+    head = "50\n" + "".join(f"{10 + 10 * i} 20 {30 + 10 * i} 390\n" for i in range(50)) + "7 8 7 9\n"
+    body = head + "1 2 3 4\n" * ((400 << 10) // 8)
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    environment = {"LD_PRELOAD": slow_reads, "SEGDRAW_SLOW_READS": "65536:3000",
+                   "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"}
+    with launch(segdraw, display_name, body, environment) as segdraw_window:
+        figures = observe_press(segdraw_window, display_name, cover=False)
+        if os.cpu_count() > 1 and len(os.sched_getaffinity(0)) > 1:
+            check(figures["press"] > 2.5, "the press ended before the slow read had come: nothing was tested")
+        segdraw_window.click(*QUIT)
+        check(segdraw_window.exit_code() == 0, "exit code after ukonci")
+
+
 if __name__ == "__main__":
     if len(sys.argv) > 4 and sys.argv[4] == "slow":
         SLACK = 4.0
@@ -343,4 +362,4 @@ if __name__ == "__main__":
         SCALE = Fraction(argument.split("=", 1)[1])
     program.run({"drawing": drawing, "reading": reading, "held-input": held_input,
                  "closed-drops-held-input": closed_drops_held_input, "session-end": session_end,
-                 "slow-pipe": slow_pipe})
+                 "slow-pipe": slow_pipe, "slow-storage-end": slow_storage_end})

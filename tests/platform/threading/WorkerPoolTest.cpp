@@ -232,6 +232,29 @@ TEST(WorkerPool, AGroupsEndDropsItsWaitingJobsAndWaitsForItsRunningOnes)
     EXPECT_FALSE(secondRan) << "a job not started when its group ended never runs";
 }
 
+// Dropping leaves the running job to end and waits for nothing: a wait after it sees the group
+// done once that job is.
+TEST(WorkerPool, DropDropsTheWaitingJobsAndLeavesTheRunningOnesToEnd)
+{
+    WorkerPool pool(1);
+    std::atomic<bool> firstEnded = false, secondRan = false;
+    Gate running, letGo;
+    JobGroup group;
+    pool.Submit(group, [&](unsigned) {
+        running.Open();
+        letGo.Pass();
+        firstEnded = true;
+    });
+    pool.Submit(group, [&](unsigned) { secondRan = true; });
+    running.Pass();
+    pool.Drop(group);
+    EXPECT_FALSE(pool.WaitFor(group, 10ms)) << "the running job goes on";
+    letGo.Open();
+    pool.Wait(group);
+    EXPECT_TRUE(firstEnded);
+    EXPECT_FALSE(secondRan) << "a job dropped before it started never runs";
+}
+
 // Queueing a job needs memory now and then; without it the job runs on the caller's thread,
 // and the group's count stays right, so that its wait ends.
 TEST(WorkerPool, AJobThatCannotBeQueuedRunsHere)
