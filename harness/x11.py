@@ -1,9 +1,7 @@
 """A few lines of Xlib for driving a real program's window: find it, click in it, type, read its
 pixels, cover it, ping it, ask it to close. Works on a bare X server, with no window manager."""
 
-import struct
 import time
-import zlib
 
 from Xlib import X, XK, display, error
 from Xlib.ext import xtest
@@ -123,16 +121,3 @@ def find_window(connection, pid, timeout=60.0):
                 continue
         time.sleep(0.05)
     raise TimeoutError(f"no window of process {pid} appeared")
-
-
-def save_png(rows, path):
-    """Rows of (r, g, b) as an RGB PNG."""
-    height, width = len(rows), len(rows[0])
-    raw = b"".join(b"\x00" + bytes(c for pixel in row for c in pixel) for row in rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    with open(path, "wb") as file:
-        file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                   + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))

@@ -30,6 +30,7 @@ from fractions import Fraction
 from Xlib import Xatom
 from Xlib.ext import xtest
 
+import png
 import x11
 from device_lines import DeviceLine, measure
 from isolation import isolated_environment, runtime_folder
@@ -290,7 +291,7 @@ def wayland(segdraw, display_name, example, screenshot):
             time.sleep(0.2)
             width, height = (side * scale for side in WINDOW_SIZE)
             values = pixel_values(area, (0, 0, width, height))
-            x11.save_png([[(v >> 16, (v >> 8) & 0xFF, v & 0xFF) for v in values[row * width:(row + 1) * width]]
+            png.save_png([[(v >> 16, (v >> 8) & 0xFF, v & 0xFF) for v in values[row * width:(row + 1) * width]]
                           for row in range(height)], screenshot)
             print(f"the example: {len(segments)} lines, {len(red)} red pixels in all; saved as {screenshot}")
 

@@ -9,6 +9,7 @@ import time
 import program
 from layout import AREA_HEIGHT, AREA_WIDTH, AREA_X, AREA_Y, LOAD_AND_DRAW, QUIT
 from program import DIVISION_BY_ZERO, Program, check, line_pixels
+import png
 import x11
 
 
@@ -91,7 +92,7 @@ def screenshot(segdraw, display_name, example, output):
             previous = rows
             time.sleep(0.1)
         check(program.red_pixels(rows), "the example drew nothing")
-        x11.save_png(rows, output)
+        png.save_png(rows, output)
         segdraw_window.window.click(*QUIT)
         check(segdraw_window.exit_code() == 0, "exit code after ukonci")
 
