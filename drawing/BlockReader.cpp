@@ -20,13 +20,17 @@ namespace {
 // small, so that the first values come at once, and each after it four times as large.
 constexpr std::size_t kSmallBlock = 64 << 10;
 
-int OpenForReading(const char* path, bool& regularFile, std::uint64_t& size)
+int OpenForReading(const char* path, bool& regularFile, std::uint64_t& size, int& error)
 {
     // Non-blocking, so that a FIFO without a writer opens at once and reads as empty.
     const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) return -1;
+    if (descriptor < 0) {
+        error = errno;
+        return -1;
+    }
     struct stat status { };
     if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        error = S_ISDIR(status.st_mode) ? EISDIR : errno;
         ::close(descriptor);
         return -1;
     }
@@ -58,7 +62,7 @@ BlockReader::BlockReader(
     , mode(mode)
     , sizes { std::max<std::size_t>(sizes.largestBlock, 1), std::max<std::size_t>(sizes.part, 1) }
 {
-    descriptor = OpenForReading(path, regularFile, size);
+    descriptor = OpenForReading(path, regularFile, size, openError);
     if (descriptor < 0) return;
     try {
         reading = TakeBuffer(); // which tells whether there is memory to read with workers

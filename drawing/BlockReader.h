@@ -43,6 +43,8 @@ public:
     static std::size_t BufferBytes(Mode mode, std::size_t largestBlock);
 
     bool IsOpen() const { return descriptor >= 0; }
+    // Why it is not open, as an errno value (EISDIR for a directory); 0 when it is.
+    int OpenError() const { return openError; }
     // Whether it reads with workers: it had the memory to.
     bool WithWorkers() const { return mode == Mode::WithWorkers; }
     // Whether a regular file's next block is read ahead while the caller works on the one before.
@@ -77,6 +79,7 @@ private:
     Mode mode;
     Sizes sizes;
     int descriptor = -1;
+    int openError = 0;
     bool regularFile = false;
     bool ended = false;
     std::uint64_t size = 0;

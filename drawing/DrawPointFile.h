@@ -7,6 +7,9 @@
 
 namespace drawing {
 
+// The point file, read from the current working directory on every run.
+inline constexpr const char* kPointFileName = "body.txt";
+
 // Reads the count and the segments from `body` and draws each segment as a red line through
 // `graphics`, on a drawing area `areaWidth` pixels wide, then runs the second pass over the
 // records after them. A division by zero in the second pass raises DivideByZeroError; the lines

@@ -59,6 +59,8 @@ public:
     static std::vector<std::size_t> BuffersAtOnce(Sizes sizes, unsigned workers);
 
     bool Failed() const { return failed; }
+    // Why the file could not be opened, as an errno value (EISDIR for a directory); 0 if it was.
+    int OpenError() const { return file.OpenError(); }
 
     // Skips whitespace, then takes an optional sign directly followed by the longest run of
     // decimal digits; the value must fit 32 bits. The byte after the digits stays unread.

@@ -1,8 +1,8 @@
 # The Debian packages the program, its build and its tests need, and a helper that installs
 # those that are missing. Sourced by the other scripts; the one place that lists packages.
 
-# Building and running.
-BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev fonts-dejavu-core)
+# Building and running (libpng: segdraw-render's pictures).
+BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev fonts-dejavu-core libpng-dev)
 # Running on a desktop: Wayland as well as X11.
 RUN_PACKAGES=(qt6-wayland)
 # Running every test and benchmark: the window in a real X server driven over Xlib, with a

@@ -1,6 +1,6 @@
 #include "tests/support/WorkingDirectory.h"
 
-#include "drawing/LoadAndDraw.h"
+#include "drawing/DrawPointFile.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,0 +1,143 @@
+// segdraw-render: what one press of "nacitaj a kresli" on a fresh drawing area would show, drawn
+// in memory with no window and written as a PNG, for scripts and machines without a desktop. The
+// same reading, drawing and pixels as the window's press; no display, window system, D-Bus or
+// font is opened.
+//   segdraw-render [-o OUTPUT.png] [--scale S] [FILE]
+#include "drawing/DrawPointFile.h"
+#include "platform/desktop/Progress.h"
+#include "platform/drawing/Graphics.h"
+#include "platform/drawing/MemorySurface.h"
+#include "platform/threading/LoopTurns.h"
+#include "render/Options.h"
+#include "render/PngFile.h"
+#include "render/TerminalProgress.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+// The window's drawing area (app/Form1.cpp), and its background under Qt's own colours.
+constexpr platform::Drawing::Size kDrawingArea { 656, 416 };
+constexpr std::uint8_t kBackground[3] = { 0, 0, 0 };
+
+enum Exit {
+    kWritten = 0,
+    kEndedInAnError = 1, // the picture as drawn until then is written
+    kUsage = 2,
+    kCannotOpen = 3,
+    kCannotWrite = 4,
+};
+
+constexpr const char* kHelp
+    = "usage: segdraw-render [-o OUTPUT.png] [--scale S] [FILE]\n"
+      "Draws what one press of \"nacitaj a kresli\" in segdraw's window shows on a fresh\n"
+      "drawing area, for the point file FILE, and writes it as a PNG of 656 x 416 pixels\n"
+      "times S: the area's background, and the lines in pure red.\n"
+      "\n"
+      "  FILE                  the point file: body.txt if not given, - for standard input\n"
+      "  -o, --output OUTPUT   the picture to write: FILE's name with .png in place of its\n"
+      "                        extension, in the working directory, if not given\n"
+      "      --scale S         a screen's scale, from 1 to 4: lines max(1, round(S)) device\n"
+      "                        pixels wide, as on such a screen (1 if not given)\n"
+      "      --help            this text\n"
+      "      --version         the version\n"
+      "\n"
+      "Exit codes: 0 written; 1 written, but the drawing ended in an error, which is named;\n"
+      "2 usage; 3 FILE cannot be opened; 4 OUTPUT cannot be written (nothing is).\n";
+
+// One line on standard error; lost quietly where it goes nowhere.
+void Say(const std::string& text)
+{
+    const std::string line = "segdraw-render: " + text + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// The area as a screen shows it: its background where nothing was drawn, the lines' colour where
+// they were, every line opaque.
+std::vector<std::uint8_t> Shown(const platform::Drawing::MemorySurface& area)
+{
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(area.Pixels().size() * 3);
+    for (const std::uint32_t pixel : area.Pixels()) {
+        if (pixel == 0) {
+            rgb.insert(rgb.end(), std::begin(kBackground), std::end(kBackground));
+        } else {
+            rgb.insert(rgb.end(),
+                { std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8), std::uint8_t(pixel) });
+        }
+    }
+    return rgb;
+}
+
+int Render(const render::Options& options)
+{
+    const bool fromStandardInput = options.input == "-";
+    const std::string name = fromStandardInput ? "standard input" : options.input;
+    platform::Drawing::MemorySurface area(kDrawingArea, options.scale);
+    std::string error;
+    {
+        // The progress shows, and the press's turns come, as in the window: the loop's own part
+        // is nothing here.
+        render::TerminalProgress progress(name);
+        const platform::Desktop::ProgressDisplayInUse progressShows(progress);
+        const platform::Threading::LoopTurns turns([] {}, std::chrono::milliseconds(16));
+        drawing::PointFileStream body(fromStandardInput ? "/dev/stdin" : options.input.c_str());
+        if (body.OpenError() != 0) {
+            Say("cannot open " + name + ": " + std::strerror(body.OpenError()));
+            return kCannotOpen;
+        }
+        platform::Drawing::Graphics graphics(area);
+        try {
+            drawing::DrawPointFile(body, graphics, kDrawingArea.Width);
+        } catch (const std::exception& ended) {
+            error = ended.what();
+        }
+    }
+    if (!error.empty()) Say("unhandled error: " + error);
+    const std::string failed
+        = render::WritePngFile(options.output, area.Width(), area.Height(), Shown(area));
+    if (!failed.empty()) {
+        Say("cannot write " + options.output + ": " + failed);
+        return kCannotWrite;
+    }
+    return error.empty() ? kWritten : kEndedInAnError;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A write to a stream whose reader has gone fails rather than ending the program; one heap
+    // for every thread, as in the window.
+    std::signal(SIGPIPE, SIG_IGN);
+    mallopt(M_ARENA_MAX, 1);
+    const render::Parsed parsed = render::ParseOptions(argc, argv);
+    if (!parsed.options) {
+        Say(parsed.error + " (segdraw-render --help tells more)");
+        return kUsage;
+    }
+    if (parsed.options->help) {
+        std::fputs(kHelp, stdout);
+        return kWritten;
+    }
+    if (parsed.options->version) {
+        std::puts("segdraw-render " SEGDRAW_VERSION);
+        return kWritten;
+    }
+    try {
+        return Render(*parsed.options);
+    } catch (const std::bad_alloc&) {
+        Say("out of memory");
+        return kEndedInAnError;
+    }
+}
