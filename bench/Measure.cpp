@@ -1,4 +1,5 @@
-// Runs a command and prints its wall time in seconds and its peak memory in KiB.
+// Runs a command and prints its wall time in seconds, its peak memory in KiB and the CPU time
+// (user and system, all its threads) it took, in seconds.
 //   segdraw_measure COMMAND [ARGUMENTS...]
 // A process's peak memory includes that of the image it was started from, so the command is
 // started from this small program rather than from a large one such as a script's interpreter.
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     rusage usage {};
     if (child < 0 || wait4(child, &status, 0, &usage) != child) return 1;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%.6f %ld\n", elapsed.count(), usage.ru_maxrss);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    std::printf("%.6f %ld %.6f\n", elapsed.count(), usage.ru_maxrss,
+        seconds(usage.ru_utime) + seconds(usage.ru_stime));
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
