@@ -54,10 +54,11 @@ def red_pixels(rows, origin=(AREA_X, AREA_Y)):
 class Program:
     """Use in a with block: the program ends with it, killed if it has not exited."""
 
-    def __init__(self, segdraw, display_name, body, environment=None, scale=1):
+    def __init__(self, segdraw, display_name, body, environment=None, scale=1, files=None):
         """`body` is the point file's bytes, or None for a named pipe in its place; `environment`
         adds to one that holds nothing of the caller's desktop. `scale` is the device pixels a
-        logical pixel of the window takes, as the environment sets it (QT_SCALE_FACTOR, say)."""
+        logical pixel of the window takes, as the environment sets it (QT_SCALE_FACTOR, say).
+        `files`: more files for the working directory, each name to its bytes."""
         self.scale = scale
         self.folder = tempfile.TemporaryDirectory(prefix="segdraw-e2e-")
         self.body_path = os.path.join(self.folder.name, "body.txt")
@@ -65,6 +66,9 @@ class Program:
             os.mkfifo(self.body_path)
         else:
             self.write_body(body)
+        for name, content in (files or {}).items():
+            with open(os.path.join(self.folder.name, name), "wb") as file:
+                file.write(content)
         self.runtime = runtime_folder()
         environment = isolated_environment(self.runtime.name, DISPLAY=display_name, **(environment or {}))
         self.process = subprocess.Popen([segdraw], cwd=self.folder.name, env=environment,

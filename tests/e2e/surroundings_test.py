@@ -1,13 +1,16 @@
 """The built program under what its surroundings may do to it, in a real X server: standard output
 and error into a pipe whose reader has gone, so that the line an error writes cannot be written;
-a limit on the address space the program may reserve. Neither may end it, blacken its window or
-keep a press from drawing every line.
+libraries named like those it needs in its working directory; a limit on the address space the
+program may reserve. None may end it, blacken its window or keep a press from drawing every line.
 
     surroundings_test.py SEGDRAW DISPLAY-FILE closed-stderr [slow]
+    surroundings_test.py SEGDRAW DISPLAY-FILE planted-libraries plain|slow PLANTED-LIBRARY
     surroundings_test.py SEGDRAW DISPLAY-FILE address-space plain|slow MEBIBYTES
 """
 
 import random
+import re
+import subprocess
 import sys
 import time
 
@@ -46,6 +49,39 @@ def closed_stderr(segdraw, display_name, speed="plain", *_):
         check(segdraw_window.exit_code() == 0, "exit code after ukonci")
 
 
+def needed_libraries(binary):
+    """The names of the shared libraries that the binary needs, from its dynamic section."""
+    section = subprocess.run(["readelf", "-d", binary], capture_output=True, text=True, check=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", section)
+
+
+def planted_libraries(segdraw, display_name, speed, planted, *_):
+    """The working directory holds a library under the name of each that the program needs, and
+    of Qt's X11 platform library, which Qt loads later: the program loads none of them (it would
+    not start, or say so), maps no file of the folder, and a press draws as ever."""
+    with open(planted, "rb") as file:
+        library = file.read()
+    names = needed_libraries(segdraw) + ["libQt6XcbQpa.so.6"]
+    expected = line_pixels(100, 10, 100, 90)
+    try:
+        with Program(segdraw, display_name, "1 100 10 100 90",
+                     files={name: library for name in names}) as segdraw_window:
+            segdraw_window.window.click(*LOAD_AND_DRAW)
+            check(red_shown(segdraw_window, expected, 10 * SLACK) == expected, "the line is missing")
+            segdraw_window.wait_for_exit_or_errors(1, 10 * SLACK)
+            with open(f"/proc/{segdraw_window.process.pid}/maps") as maps:
+                mapped = {line.split(maxsplit=5)[-1].strip() for line in maps if line.count(" ") >= 5}
+            folder = segdraw_window.folder.name + "/"
+            check(not any(path.startswith(folder) for path in mapped),
+                  f"mapped from the working directory: {sorted(p for p in mapped if p.startswith(folder))}")
+            segdraw_window.window.click(*QUIT)
+            check(segdraw_window.exit_code() == 0, "exit code after ukonci")
+            check(segdraw_window.error_lines() == [program.DIVISION_BY_ZERO],
+                  f"standard error: {segdraw_window.error_lines()}")
+    except TimeoutError as failure:  # from Program: the program did not start
+        raise CheckFailed(f"with the planted libraries: {failure}") from failure
+
+
 def in_area_segments(count):
     """A point file of `count` segments inside the drawing area, from a fixed seed, and the red
     pixels it draws."""
@@ -80,4 +116,5 @@ def address_space(segdraw, display_name, speed, mebibytes, *_):
 if __name__ == "__main__":
     if len(sys.argv) > 4 and sys.argv[4] == "slow":
         SLACK = 4.0
-    program.run({"closed-stderr": closed_stderr, "address-space": address_space})
+    program.run({"closed-stderr": closed_stderr, "planted-libraries": planted_libraries,
+                 "address-space": address_space})
