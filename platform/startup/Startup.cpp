@@ -1,6 +1,7 @@
 // The process's start-up: brings Qt up and calls WinMain, whose result is the exit code. The
 // program takes no arguments: Qt gets the program's name alone.
 #include "platform/startup/ProcessDefaults.h"
+#include "platform/startup/StandardDescriptors.h"
 #include "platform/startup/WinMain.h"
 #include "platform/threading/WarmUp.h"
 #include "platform/threading/WorkerPool.h"
@@ -72,6 +73,7 @@ QIcon ApplicationIcon()
 
 int main(int argc, char** argv)
 {
+    platform::Startup::OpenClosedStandardDescriptors();
     platform::Startup::SetProcessDefaults();
     char name[] = "segdraw";
     char* qtArguments[] = { argc > 0 && argv[0] ? argv[0] : name, nullptr };

@@ -1,13 +1,16 @@
 """The built program under what its surroundings may do to it, in a real X server: standard output
 and error into a pipe whose reader has gone, so that the line an error writes cannot be written;
-libraries named like those it needs in its working directory; a limit on the address space the
-program may reserve. None may end it, blacken its window or keep a press from drawing every line.
+a standard descriptor closed; libraries named like those it needs in its working directory; a
+limit on the address space the program may reserve. None may end it, blacken its window or keep
+a press from drawing every line.
 
     surroundings_test.py SEGDRAW DISPLAY-FILE closed-stderr [slow]
+    surroundings_test.py SEGDRAW DISPLAY-FILE closed-descriptor plain|slow 0|1|2
     surroundings_test.py SEGDRAW DISPLAY-FILE planted-libraries plain|slow PLANTED-LIBRARY
     surroundings_test.py SEGDRAW DISPLAY-FILE address-space plain|slow MEBIBYTES
 """
 
+import os
 import random
 import re
 import subprocess
@@ -47,6 +50,48 @@ def closed_stderr(segdraw, display_name, speed="plain", *_):
                   f"press {press}: the program ended, with {segdraw_window.process.returncode}")
         segdraw_window.window.click(*QUIT)
         check(segdraw_window.exit_code() == 0, "exit code after ukonci")
+
+
+def answers_ping(display_name, segdraw_window, timeout):
+    """Whether the window answers a window manager's liveness check within `timeout`."""
+    pings = x11.Pings(display_name)
+    try:
+        segdraw_window.window.ping(1)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if 1 in pings.answered():
+                return True
+            time.sleep(0.02)
+        return False
+    finally:
+        pings.close()
+
+
+def closed_descriptor(segdraw, display_name, speed, descriptor, *_):
+    """Started with standard input, output or error closed, the program has /dev/null in its
+    place, not a file or connection of its own: each press, whose second pass divides by zero,
+    draws its line, the window answers, and "ukonci" ends the program with 0. The error's line
+    shows whenever standard error is open, and goes nowhere when it is not."""
+    descriptor = int(descriptor)
+    expected = line_pixels(100, 10, 100, 90)
+    with Launcher(segdraw, closed_descriptor=descriptor) as launcher, \
+            Program(launcher, display_name, "1 100 10 100 90") as segdraw_window:
+        held = os.readlink(f"/proc/{segdraw_window.process.pid}/fd/{descriptor}")
+        check(held == "/dev/null", f"descriptor {descriptor} holds {held}")
+        for press in range(2):
+            segdraw_window.window.click(*LOAD_AND_DRAW)
+            check(red_shown(segdraw_window, expected, 10 * SLACK) == expected, f"press {press}: the line is missing")
+            if descriptor == 2:
+                time.sleep(0.5 * SLACK)  # the error comes right after the line
+            else:
+                segdraw_window.wait_for_exit_or_errors(press + 1, 10 * SLACK)
+            check(segdraw_window.process.poll() is None,
+                  f"press {press}: the program ended, with {segdraw_window.process.returncode}")
+            check(answers_ping(display_name, segdraw_window, 5 * SLACK), f"press {press}: the window does not answer")
+        segdraw_window.window.click(*QUIT)
+        check(segdraw_window.exit_code(10 * SLACK) == 0, "exit code after ukonci")
+        said = [] if descriptor == 2 else [program.DIVISION_BY_ZERO] * 2
+        check(segdraw_window.error_lines() == said, f"standard error: {segdraw_window.error_lines()}")
 
 
 def needed_libraries(binary):
@@ -116,5 +161,5 @@ def address_space(segdraw, display_name, speed, mebibytes, *_):
 if __name__ == "__main__":
     if len(sys.argv) > 4 and sys.argv[4] == "slow":
         SLACK = 4.0
-    program.run({"closed-stderr": closed_stderr, "planted-libraries": planted_libraries,
-                 "address-space": address_space})
+    program.run({"closed-stderr": closed_stderr, "closed-descriptor": closed_descriptor,
+                 "planted-libraries": planted_libraries, "address-space": address_space})
