@@ -11,6 +11,7 @@
 #include <chrono>
 #include <deque>
 #include <iostream>
+#include <new>
 
 namespace platform::Forms {
 
@@ -27,11 +28,14 @@ public:
 // Qt reads the busy cursor's theme the first time it shows it, a few milliseconds.
 const Threading::WarmUp readBusyCursor([] { const BusyCursor once; });
 
-// Runs the action; an error it ends in is reported and goes no further, into Qt.
+// Runs the action; an error it ends in is reported and goes no further, into Qt. A lack of
+// memory is said in words: where even one core found none, a press did not draw every line.
 template <typename Action> void RunReportingErrors(const Action& action) noexcept
 {
     try {
         action();
+    } catch (const std::bad_alloc&) {
+        ReportUnhandled("out of memory");
     } catch (const std::exception& error) {
         ReportUnhandled(error.what());
     } catch (...) {

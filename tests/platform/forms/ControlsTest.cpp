@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,24 @@ TEST(ClickDispatch, ShowsTheBusyCursorAndStopsErrorsBeforeQt)
     EXPECT_EQ(probe.cursor, Qt::WaitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(button.Size(), Drawing::Size(75, 23)) << "a button's default size";
+}
+
+// A handler that found no memory, as a press does where even one core finds none: the error's
+// line says so in words.
+class ShortOfMemory {
+public:
+    void Handle(Object*, EventArgs*) { throw std::bad_alloc(); }
+};
+
+TEST(ClickDispatch, SaysALackOfMemoryInWords)
+{
+    Forms::Button button;
+    ShortOfMemory handler;
+    button.Click += EventHandler(&handler, &ShortOfMemory::Handle);
+    testing::internal::CaptureStderr();
+    QTest::mouseClick(Forms::NativeOf(button).widget, Qt::LeftButton);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        QApplication::applicationName().toStdString() + ": unhandled error: out of memory\n");
 }
 
 // A click that reaches a control while a handler runs, made not by the user's input (Qt holds
