@@ -107,11 +107,12 @@ def connect(name):
     return display.Display(name)
 
 
-def find_window(connection, pid, timeout=60.0):
-    """The viewable top-level window of the process `pid`, waiting for it to appear."""
+def find_window(connection, pid, timeout=60.0, alive=lambda: True):
+    """The viewable top-level window of the process `pid`, waiting for it to appear while
+    `alive()` says the process runs."""
     pid_atom = connection.intern_atom("_NET_WM_PID")
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    while time.monotonic() < deadline and alive():
         for child in connection.screen().root.query_tree().children:
             try:
                 owner = child.get_full_property(pid_atom, X.AnyPropertyType)
@@ -120,4 +121,4 @@ def find_window(connection, pid, timeout=60.0):
             except Exception:  # the window went while we looked
                 continue
         time.sleep(0.05)
-    raise TimeoutError(f"no window of process {pid} appeared")
+    raise TimeoutError(f"no window of process {pid} appeared" + ("" if alive() else ": it ended"))

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <deque>
 #include <iostream>
+#include <new>
 
 namespace platform::Forms {
 
@@ -24,11 +25,14 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// Runs the action; an error it ends in is reported and goes no further, into Qt.
+// Runs the action; an error it ends in is reported and goes no further, into Qt. A lack of
+// memory is said in words: where even one core found none, a press did not draw every line.
 template <typename Action> void RunReportingErrors(const Action& action) noexcept
 {
     try {
         action();
+    } catch (const std::bad_alloc&) {
+        ReportUnhandled("out of memory");
     } catch (const std::exception& error) {
         ReportUnhandled(error.what());
     } catch (...) {

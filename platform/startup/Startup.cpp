@@ -1,12 +1,17 @@
 // The process's start-up: brings Qt up and calls WinMain, whose result is the exit code. The
 // program takes no arguments: Qt gets the program's name alone.
+#include "platform/startup/AddressSpaceBudget.h"
 #include "platform/startup/ProcessDefaults.h"
+#include "platform/startup/StandardDescriptors.h"
 #include "platform/startup/WarmUps.h"
 #include "platform/startup/WinMain.h"
+#include "platform/threading/AddressSpaceLeft.h"
+#include "platform/threading/WorkerPool.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +64,18 @@ void AfterQtHasStarted(QtMessageHandler previous)
     startupMessages.clear();
 }
 
+// The device pixels of the windows shown.
+std::size_t WindowPixels()
+{
+    std::size_t pixels = 0;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        const QSize device = (QSizeF(window->size()) * window->devicePixelRatioF()).toSize();
+        pixels += std::size_t(device.width()) * std::size_t(device.height());
+    }
+    return pixels;
+}
+
 QIcon ApplicationIcon()
 {
     QIcon icon;
@@ -71,7 +88,9 @@ QIcon ApplicationIcon()
 
 int main(int argc, char** argv)
 {
+    platform::Startup::OpenClosedStandardDescriptors();
     platform::Startup::SetProcessDefaults();
+    platform::Startup::NarrowThreadStacksUnderALimit();
     char name[] = "segdraw";
     char* qtArguments[] = { argc > 0 && argv[0] ? argv[0] : name, nullptr };
     int qtArgumentCount = 1;
@@ -81,9 +100,20 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(name);
     QGuiApplication::setDesktopFileName(kApplicationId);
     QApplication::setWindowIcon(ApplicationIcon());
-    // Once the message loop runs, and so before the first click can come.
-    QTimer::singleShot(
-        0, [] { platform::Startup::RunWarmUps(platform::Startup::ProgramWarmUps()); });
+    // Once the message loop runs, and so before the first click can come, the program's warm-ups,
+    // which start the workers first. Under a limit on the address space there are none until the
+    // window has shown at its size, which tells whether they have room: nothing meanwhile makes
+    // memory for them.
+    platform::Threading::WorkerPool& workers = platform::Threading::WorkerPool::Shared();
+    const unsigned everyCore = workers.Workers();
+    if (platform::Threading::AddressSpaceLeft()) workers.SetWorkers(0);
+    QTimer::singleShot(0, [&workers, everyCore] {
+        if (workers.Workers() != everyCore
+            && platform::Startup::RoomForEveryCore(
+                platform::Threading::AddressSpaceLeft(), everyCore, WindowPixels()))
+            workers.SetWorkers(everyCore);
+        platform::Startup::RunWarmUps(platform::Startup::ProgramWarmUps());
+    });
 
     char commandLine[] = "";
     return WinMain(nullptr, nullptr, commandLine, kShowDefault);

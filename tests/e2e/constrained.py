@@ -22,6 +22,9 @@ if {streams_into_closed_pipe}:
     os.dup2(writer, 1)
     os.dup2(writer, 2)
     os.close(writer)
+closed = {closed_descriptor!r}
+if closed is not None:
+    os.close(closed)
 os.execv({segdraw!r}, [{segdraw!r}])
 """
 
@@ -41,9 +44,10 @@ class Launcher:
     """Use in a with block, which gives the path to hand to Program in place of segdraw's.
 
     address_space: a limit on the address space, in bytes, or None.
-    streams_into_closed_pipe: standard output and error go into a pipe whose reader has gone."""
+    streams_into_closed_pipe: standard output and error go into a pipe whose reader has gone.
+    closed_descriptor: 0, 1 or 2, a standard descriptor closed, or None."""
 
-    def __init__(self, segdraw, address_space=None, streams_into_closed_pipe=False):
+    def __init__(self, segdraw, address_space=None, streams_into_closed_pipe=False, closed_descriptor=None):
         self.folder = tempfile.TemporaryDirectory(prefix="segdraw-launcher-")
         self.path = os.path.join(self.folder.name, "segdraw")
         fonts = os.path.join(self.folder.name, "fonts.conf")
@@ -52,7 +56,8 @@ class Launcher:
         with open(self.path, "w") as file:
             file.write(SCRIPT.format(python=sys.executable, segdraw=os.path.abspath(segdraw), fonts=fonts,
                                      address_space=address_space or 0,
-                                     streams_into_closed_pipe=streams_into_closed_pipe))
+                                     streams_into_closed_pipe=streams_into_closed_pipe,
+                                     closed_descriptor=closed_descriptor))
         os.chmod(self.path, 0o755)
 
     def __enter__(self):

@@ -54,17 +54,23 @@ def red_pixels(rows, origin=(AREA_X, AREA_Y)):
 class Program:
     """Use in a with block: the program ends with it, killed if it has not exited."""
 
-    def __init__(self, segdraw, display_name, body, environment=None, scale=1):
+    def __init__(self, segdraw, display_name, body, environment=None, scale=1, files=None, patience=30.0):
         """`body` is the point file's bytes, or None for a named pipe in its place; `environment`
         adds to one that holds nothing of the caller's desktop. `scale` is the device pixels a
-        logical pixel of the window takes, as the environment sets it (QT_SCALE_FACTOR, say)."""
+        logical pixel of the window takes, as the environment sets it (QT_SCALE_FACTOR, say).
+        `files`: more files for the working directory, each name to its bytes. `patience`: the
+        seconds that the window may take to show, and again to be painted."""
         self.scale = scale
+        self.patience = patience
         self.folder = tempfile.TemporaryDirectory(prefix="segdraw-e2e-")
         self.body_path = os.path.join(self.folder.name, "body.txt")
         if body is None:
             os.mkfifo(self.body_path)
         else:
             self.write_body(body)
+        for name, content in (files or {}).items():
+            with open(os.path.join(self.folder.name, name), "wb") as file:
+                file.write(content)
         self.runtime = runtime_folder()
         environment = isolated_environment(self.runtime.name, DISPLAY=display_name, **(environment or {}))
         self.process = subprocess.Popen([segdraw], cwd=self.folder.name, env=environment,
@@ -77,8 +83,9 @@ class Program:
 
     def __enter__(self):
         try:
-            self.window = x11.find_window(self.connection, self.process.pid)
-            self.wait_until_painted()
+            self.window = x11.find_window(self.connection, self.process.pid, 2 * self.patience,
+                                          alive=lambda: self.process.poll() is None)
+            self.wait_until_painted(self.patience)
         except BaseException:
             self.__exit__(*sys.exc_info())
             raise
@@ -126,7 +133,7 @@ class Program:
         drawing area stands out from the window and the picture holds still."""
         deadline = time.monotonic() + timeout
         previous = None
-        while time.monotonic() < deadline:
+        while time.monotonic() < deadline and self.process.poll() is None:
             width, height = self.window.size()
             data = bytes(self.window.raw_pixels(0, 0, width, height))
             x, y = self.at(AREA_X, AREA_Y)

@@ -6,7 +6,9 @@ its end, and a last one that hides the progress, though the press ends in the di
 No update may come within 0.4 s of a click, so a press of 10^4 segments, which ends by then
 wherever no sanitizer slows it down, must give none.
 
-    progress_test.py SEGDRAW DISPLAY-FILE
+The session bus may also stop in the middle of a press: the press and the program go on.
+
+    progress_test.py SEGDRAW DISPLAY-FILE progress|bus-stops
 """
 
 import os
@@ -17,7 +19,7 @@ import time
 
 import live_press_test
 import program
-from layout import LOAD_AND_DRAW
+from layout import LOAD_AND_DRAW, QUIT
 from program import Program, check
 
 INTERFACE = "com.canonical.Unity.LauncherEntry"
@@ -106,6 +108,48 @@ def short_press(segdraw, display_name):
         print(f"the press of 10^4 segments took {took:.3f} s here, too long to show that a short one sends nothing")
 
 
+class SessionBus:
+    """A session bus of the test's own, which it may stop: use in a with block."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+
+    def __enter__(self):
+        return self
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait(10)
+
+    def __exit__(self, *_):
+        self.stop()
+        return False
+
+
+def bus_stops(segdraw, display_name):
+    """The session bus stops while a long press shows its progress on it: the press ends as ever,
+    in the division error, and so does a press after it, with no bus; "ukonci" ends the program
+    with 0, and nothing else is said (no ThreadSanitizer report among it)."""
+    body = live_press_test.sized(segdraw, display_name, live_press_test.DRAWING, target=2.4)
+    with SessionBus() as bus, Program(segdraw, display_name, body, {"DBUS_SESSION_BUS_ADDRESS": bus.address}) as segdraw_window:
+        segdraw_window.window.click(*LOAD_AND_DRAW)
+        time.sleep(0.8)  # the progress shows from half a second on
+        bus.stop()
+        for press in range(2):
+            if press:
+                segdraw_window.window.click(*LOAD_AND_DRAW)
+            segdraw_window.wait_for_exit_or_errors(press + 1, timeout=300)
+            check(segdraw_window.error_lines() == [program.DIVISION_BY_ZERO] * (press + 1),
+                  f"press {press}: standard error: {segdraw_window.error_lines()}")
+        segdraw_window.window.click(*QUIT)
+        check(segdraw_window.exit_code() == 0, "exit code after ukonci")
+        check(segdraw_window.error_lines() == [program.DIVISION_BY_ZERO] * 2,
+              f"standard error: {segdraw_window.error_lines()}")
+
+
 def both(segdraw, display_name):
     if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         raise program.Skipped("needs a session bus of its own: run under dbus-run-session")
@@ -114,4 +158,4 @@ def both(segdraw, display_name):
 
 
 if __name__ == "__main__":
-    program.run({"progress": both})
+    program.run({"progress": both, "bus-stops": bus_stops})

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,14 +54,17 @@ TEST(Button, SpaceReturnAndKeypadEnterPressIt)
     }
 }
 
-// A handler runs with the busy cursor showing, and an error it raises goes no further.
+// A handler runs with the busy cursor showing, and an error it raises goes no further. A lack of
+// memory, as where a press found none even on one core, is said in words.
 class Probe {
 public:
     std::optional<Qt::CursorShape> cursor;
+    bool shortOfMemory = false;
     void Handle(Object*, EventArgs*)
     {
         cursor = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape()
                                                    : Qt::ArrowCursor;
+        if (shortOfMemory) throw std::bad_alloc();
         throw std::runtime_error("probe");
     }
 };
@@ -70,12 +74,16 @@ TEST(ClickDispatch, ShowsTheBusyCursorAndStopsErrorsBeforeQt)
     Forms::Button button;
     Probe probe;
     button.Click += EventHandler(&probe, &Probe::Handle);
-    testing::internal::CaptureStderr();
-    QTest::mouseClick(Forms::NativeOf(button).widget, Qt::LeftButton);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        QApplication::applicationName().toStdString() + ": unhandled error: probe\n");
-    EXPECT_EQ(probe.cursor, Qt::WaitCursor);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    const std::string program = QApplication::applicationName().toStdString();
+    for (const char* said : { "probe", "out of memory" }) {
+        testing::internal::CaptureStderr();
+        QTest::mouseClick(Forms::NativeOf(button).widget, Qt::LeftButton);
+        EXPECT_EQ(
+            testing::internal::GetCapturedStderr(), program + ": unhandled error: " + said + "\n");
+        EXPECT_EQ(probe.cursor, Qt::WaitCursor);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        probe.shortOfMemory = true;
+    }
     EXPECT_EQ(button.Size(), Drawing::Size(75, 23)) << "a button's default size";
 }
 
