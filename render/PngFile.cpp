@@ -87,16 +87,21 @@ std::string WritePngFile(
     const int descriptor = ::mkostemp(temporary, O_CLOEXEC);
     if (descriptor < 0) return Reason(errno);
     temporaryExists = 1;
-    auto fail = [&](std::string reason) {
-        ::unlink(temporary);
-        temporaryExists = 0;
-        return reason;
-    };
+    // However this ends, an error or an exception, the temporary file goes unless it took the
+    // picture's place.
+    struct RemovedUnlessRenamed {
+        bool renamed = false;
+        ~RemovedUnlessRenamed()
+        {
+            if (!renamed) ::unlink(temporary);
+            temporaryExists = 0;
+        }
+    } removedUnlessRenamed;
     std::FILE* const file = ::fdopen(descriptor, "wb");
     if (!file) {
         const int error = errno;
         ::close(descriptor);
-        return fail(Reason(error));
+        return Reason(error);
     }
     png_image image {};
     image.version = PNG_IMAGE_VERSION;
@@ -110,9 +115,9 @@ std::string WritePngFile(
     if (reason.empty() && std::fflush(file) != 0) reason = Reason(errno);
     if (reason.empty() && ::fchmod(descriptor, NewFileMode()) != 0) reason = Reason(errno);
     if (std::fclose(file) != 0 && reason.empty()) reason = Reason(errno);
-    if (!reason.empty()) return fail(reason);
-    if (std::rename(temporary, path.c_str()) != 0) return fail(Reason(errno));
-    temporaryExists = 0;
+    if (!reason.empty()) return reason;
+    if (std::rename(temporary, path.c_str()) != 0) return Reason(errno);
+    removedUnlessRenamed.renamed = true;
     return {};
 }
 

@@ -7,13 +7,14 @@
 #include "platform/desktop/Progress.h"
 #include "platform/drawing/Graphics.h"
 #include "platform/drawing/MemorySurface.h"
+#include "platform/startup/ProcessDefaults.h"
+#include "platform/startup/StandardDescriptors.h"
 #include "platform/threading/LoopTurns.h"
 #include "render/Options.h"
 #include "render/PngFile.h"
 #include "render/TerminalProgress.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -117,10 +117,12 @@ int Render(const render::Options& options)
 
 int main(int argc, char** argv)
 {
-    // A write to a stream whose reader has gone fails rather than ending the program; one heap
-    // for every thread, as in the window.
-    std::signal(SIGPIPE, SIG_IGN);
-    mallopt(M_ARENA_MAX, 1);
+    // As in the window: standard descriptors that are closed opened on /dev/null, so that no
+    // picture takes one's place and gets the lines meant for it; a write to a stream whose reader
+    // has gone fails rather than ending the program; one heap for every thread; and memory that
+    // runs out with nothing to catch it said in one line.
+    platform::Startup::OpenClosedStandardDescriptors();
+    platform::Startup::SetProcessDefaults("segdraw-render");
     const render::Parsed parsed = render::ParseOptions(argc, argv);
     if (!parsed.options) {
         Say(parsed.error + " (segdraw-render --help tells more)");

@@ -21,6 +21,7 @@ void Say(const char* line) noexcept
 }
 
 std::terminate_handler previousEnding = nullptr;
+const char* programName = "segdraw";
 
 [[noreturn]] void EndUnhandled() noexcept
 {
@@ -28,7 +29,8 @@ std::terminate_handler previousEnding = nullptr;
         if (const std::exception_ptr error = std::current_exception())
             std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
-        Say("segdraw: out of memory\n");
+        Say(programName);
+        Say(": out of memory\n");
         std::_Exit(1);
     } catch (...) {
     }
@@ -39,8 +41,9 @@ std::terminate_handler previousEnding = nullptr;
 
 } // namespace
 
-void SetProcessDefaults()
+void SetProcessDefaults(const char* program)
 {
+    programName = program;
     std::signal(SIGPIPE, SIG_IGN);
     // One malloc arena for every thread: the workers allocate little, and an arena of a thread's
     // own is a mapping of 64 MiB of address space, made under the process's mapping lock on the

@@ -89,7 +89,7 @@ QIcon ApplicationIcon()
 int main(int argc, char** argv)
 {
     platform::Startup::OpenClosedStandardDescriptors();
-    platform::Startup::SetProcessDefaults();
+    platform::Startup::SetProcessDefaults("segdraw");
     platform::Startup::NarrowThreadStacksUnderALimit();
     char name[] = "segdraw";
     char* qtArguments[] = { argc > 0 && argv[0] ? argv[0] : name, nullptr };

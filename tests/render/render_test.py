@@ -117,10 +117,6 @@ def cannot_open(render, _slow):
             line = one_line(folder.run(*arguments), CANNOT_OPEN, f"segdraw-render: cannot open {name}: ", name)
             print(line)
             check(folder.files() == ["folder.txt"], f"{name}: left {folder.files()}")
-        closed = subprocess.run([render, "-"], cwd=folder.path, env=folder.environment, capture_output=True,
-                                text=True, timeout=60, preexec_fn=lambda: os.close(0))
-        print(one_line(closed, CANNOT_OPEN, "segdraw-render: cannot open standard input: ", "closed standard input"))
-        check(folder.files() == ["folder.txt"], f"closed standard input: left {folder.files()}")
         print("passed: cannot open")
 
 
@@ -243,6 +239,27 @@ def interrupted(render, _slow):
         print("passed: interrupted")
 
 
+def closed_descriptors(render, _slow):
+    """Started with standard input, output or error closed, its picture takes none of their
+    places, and the error line meant for standard error goes nowhere, not into the picture."""
+    with Folder(render) as folder:
+        folder.write("body.txt", DIVIDING)
+        for descriptor in (0, 1, 2):
+            finished = subprocess.run([render, "-o", f"closed-{descriptor}.png"], cwd=folder.path,
+                                      env=folder.environment, capture_output=descriptor != 2, timeout=60,
+                                      preexec_fn=lambda: os.close(descriptor))
+            check(finished.returncode == ENDED_IN_AN_ERROR, f"descriptor {descriptor} closed: exit code {finished.returncode}")
+            size, red, _ = red_rows(os.path.join(folder.path, f"closed-{descriptor}.png"))
+            check(size == (656, 416) and red, f"descriptor {descriptor} closed: a picture of {size}")
+        # A standard input that is closed reads as nothing.
+        finished = subprocess.run([render, "-", "-o", "nothing.png"], cwd=folder.path, env=folder.environment,
+                                  capture_output=True, text=True, timeout=60, preexec_fn=lambda: os.close(0))
+        check(finished.returncode == WRITTEN and not finished.stderr, f"closed standard input: {finished}")
+        _, red, _ = red_rows(os.path.join(folder.path, "nothing.png"))
+        check(not red, "closed standard input drew something")
+        print("passed: closed descriptors")
+
+
 def no_desktop(render, _slow):
     """It needs nothing of a desktop: no Qt, X, Wayland, D-Bus or fonts among its libraries."""
     libraries = subprocess.run(["ldd", render], capture_output=True, text=True, check=True).stdout
@@ -253,7 +270,8 @@ def no_desktop(render, _slow):
 
 SCENARIOS = {
     "usage": usage, "cannot-open": cannot_open, "cannot-write": cannot_write, "division-error": division_error,
-    "outputs": outputs, "progress": progress, "interrupted": interrupted, "no-desktop": no_desktop,
+    "outputs": outputs, "progress": progress, "interrupted": interrupted,
+    "closed-descriptors": closed_descriptors, "no-desktop": no_desktop,
 }
 
 if __name__ == "__main__":

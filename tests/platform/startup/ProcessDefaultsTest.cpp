@@ -23,7 +23,7 @@ TEST(ProcessDefaultsDeathTest, AWriteIntoAPipeWithoutReaderFailsAndTheProgramGoe
 {
     EXPECT_EXIT(
         {
-            SetProcessDefaults();
+            SetProcessDefaults("segdraw");
             int ends[2];
             if (pipe(ends) != 0) std::_Exit(2);
             close(ends[0]);
@@ -33,6 +33,7 @@ TEST(ProcessDefaultsDeathTest, AWriteIntoAPipeWithoutReaderFailsAndTheProgramGoe
         testing::ExitedWithCode(0), "");
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their own allocators
 std::size_t AddressSpaceInUse()
 {
     std::ifstream statm("/proc/self/statm");
@@ -41,12 +42,11 @@ std::size_t AddressSpaceInUse()
     return pages * std::size_t(sysconf(_SC_PAGESIZE));
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their own allocators
 TEST(ProcessDefaultsDeathTest, AThreadThatAllocatesReservesNoHeapOfItsOwn)
 {
     EXPECT_EXIT(
         {
-            SetProcessDefaults();
+            SetProcessDefaults("segdraw");
             const std::size_t before = AddressSpaceInUse();
             std::size_t during = 0;
             platform::Threading::StackSizedThread thread(64 << 10, [&during] {
@@ -75,7 +75,7 @@ TEST(ProcessDefaultsDeathTest, AnAllocationFailureNothingCatchesEndsTheProgramWi
 {
     EXPECT_EXIT(
         {
-            SetProcessDefaults();
+            SetProcessDefaults("segdraw");
             RunOutOfMemoryWhereNothingCatches();
         },
         testing::ExitedWithCode(1), "^segdraw: out of memory\n$");
