@@ -60,15 +60,29 @@ void LineBatcher::Meet(LineTarget& lineTarget, std::uint32_t argb)
     MakeMasks();
 }
 
+std::size_t LineBatcher::MaskCount(unsigned threads, std::size_t pixels)
+{
+    const std::size_t fit = pixels > 0 ? kMaskBudgetBytes / (2 * pixels) : 0;
+    return threads > 1 && std::min<std::size_t>(threads, fit) >= 2
+        ? std::min<std::size_t>(threads, fit)
+        : 0;
+}
+
+std::size_t LineBatcher::BytesOnEveryCore(unsigned workers, std::size_t pixels)
+{
+    const std::size_t batches = kBatchesInFlightPerWorker * workers + 1;
+    return 2 * MaskCount(workers + 1, pixels) * pixels
+        + batches * kBatchLines * sizeof(BatchedLine);
+}
+
 void LineBatcher::MakeMasks()
 {
     workers.Start(); // so that the threads there are to be are known
     maskedThreads = workers.ThreadIndices();
     const std::size_t area
         = std::size_t(std::max(0, pixels.width)) * std::size_t(std::max(0, pixels.height));
-    const std::size_t fit = area > 0 ? kMaskBudgetBytes / (2 * area) : 0;
-    const std::size_t count = std::min<std::size_t>(maskedThreads, fit);
-    parallel = maskedThreads > 1 && count >= 2;
+    const std::size_t count = MaskCount(maskedThreads, area);
+    parallel = count > 0;
     try {
         if (parallel) {
             filling.reserve(kBatchLines);

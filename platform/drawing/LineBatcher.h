@@ -81,6 +81,10 @@ public:
     // warm-up readied.
     std::size_t Made() const { return masks.Made() + store.Made(); }
 
+    // What it takes to draw on every core, for a target of `pixels` device pixels and a pool of
+    // so many workers: its masks and the batches in flight. For a budget of the address space.
+    static std::size_t BytesOnEveryCore(unsigned workers, std::size_t pixels);
+
 private:
     // A batch is about 0.3 ms of drawing for in-area lines: small enough that a flush waits
     // little for the batches in flight, large enough that handing one over costs nothing.
@@ -89,6 +93,8 @@ private:
     // and paints; beyond it the owner draws, and a flush waits for no more than this.
     static constexpr std::size_t kBatchesInFlightPerWorker = 8;
 
+    // Masks a set for a target of so many device pixels, on so many thread indices.
+    static std::size_t MaskCount(unsigned threads, std::size_t pixels);
     bool Changed(const LineTarget& lineTarget, std::uint32_t argb) const
     {
         return &lineTarget != target || argb != colour || lineTarget.WantsPixelsBack()

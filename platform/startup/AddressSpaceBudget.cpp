@@ -1,6 +1,7 @@
 #include "platform/startup/AddressSpaceBudget.h"
 
-#include <algorithm>
+#include "platform/drawing/LineBatcher.h"
+#include "platform/threading/WorkerPool.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -13,14 +14,6 @@ constexpr std::size_t kMiB = std::size_t(1) << 20;
 
 // Qt's threads wait for events and hand them over: a few pages of stack.
 constexpr std::size_t kQtThreadStackBytes = kMiB;
-
-// What a press on every core takes beyond one core's, as the reader and the line batcher size
-// it: the reader's three blocks of 2 MiB and the values of two, 4 MiB each, with room to spare;
-// two sets of masks, a byte a device pixel for each thread, 24 MiB at most; a worker's stack
-// and its share of the batches in flight.
-constexpr std::size_t kReaderBytes = 16 * kMiB;
-constexpr std::size_t kMostMaskBytes = 24 * kMiB;
-constexpr std::size_t kWorkerBytes = 256 << 10;
 
 // What the window needs besides what it has: Qt's image of it for the screen, the drawing area's
 // image and its copy while it is fitted anew, four bytes a device pixel each (the drawing area's
@@ -43,12 +36,15 @@ void NarrowThreadStacksUnderALimit() noexcept
     pthread_attr_destroy(&attributes);
 }
 
+// What a press on every core takes beyond one core's: the reader's blocks and values, the line
+// batcher's masks and batches (for a drawing area counted at the window's size), the workers'
+// stacks.
 bool RoomForEveryCore(std::optional<std::size_t> left, unsigned workers, std::size_t windowPixels)
 {
     if (!left) return true;
-    const std::size_t masks
-        = std::min(kMostMaskBytes, 2 * (workers + std::size_t(1)) * windowPixels);
-    const std::size_t everyCore = kReaderBytes + masks + workers * kWorkerBytes;
+    const std::size_t everyCore = kReaderBytesOnEveryCore
+        + Drawing::LineBatcher::BytesOnEveryCore(workers, windowPixels)
+        + workers * Threading::WorkerPool::kWorkerStackBytes;
     const std::size_t window = kImagesOfTheWindow * 4 * windowPixels + kPaintingBytes;
     return *left >= everyCore + window;
 }

@@ -16,6 +16,11 @@
 
 namespace platform::Startup {
 
+// What the reader takes on every core beyond one core's: its blocks and their values, as the
+// point-file stream names them (BuffersAtOnce), which lie in a part this one cannot see; a test
+// holds it to them.
+inline constexpr std::size_t kReaderBytesOnEveryCore = std::size_t(16) << 20;
+
 // Before Qt starts a thread.
 void NarrowThreadStacksUnderALimit() noexcept;
 

@@ -21,16 +21,6 @@ unsigned CoresAvailable()
     return unsigned(std::max(1, CPU_COUNT(&set)));
 }
 
-// A worker's deepest call (a job that rasterises, decodes or reads, and the error it may end
-// in) takes under 16 KiB, sanitizers included. A thread's default of 8 MiB would reserve 112 MiB
-// of address space on 15 cores, which a process under a limit needs for its window. A
-// sanitizer's runtime reports a fault on the thread that met it, in deep calls of its own.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::size_t kWorkerStackBytes = 1 << 20;
-#else
-constexpr std::size_t kWorkerStackBytes = 128 << 10;
-#endif
-
 // The pool whose job this thread is running, if any.
 thread_local const WorkerPool* runningJobOf = nullptr;
 
