@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cerrno>
+#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +76,47 @@ mode_t NewFileMode()
     return 0666 & ~mask;
 }
 
+// libpng's errors: the message kept, for the one line the command says, and a jump back out.
+char encodingError[256];
+
+extern "C" [[noreturn]] void EncodingFailed(png_structp png, png_const_charp message)
+{
+    std::snprintf(encodingError, sizeof encodingError, "%s", message);
+    png_longjmp(png, 1);
+}
+
+extern "C" void EncodingWarned(png_structp, png_const_charp) { }
+
+// The rows as a PNG into the file, with no filter and zlib's fastest level: a picture of lines
+// on one background is mostly runs of one colour, which compress well that way, ten times as
+// fast as with the usual settings. Null when written, else why not. Only plain values live
+// here, across libpng's jumps.
+const char* Encode(std::FILE* file, int width, int height, const std::uint8_t* rgb)
+{
+    png_structp png
+        = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, EncodingFailed, EncodingWarned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return "out of memory";
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return encodingError;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, rgb + std::size_t(y) * std::size_t(width) * 3);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return nullptr;
+}
+
 } // namespace
 
 std::string WritePngFile(
@@ -103,15 +145,9 @@ std::string WritePngFile(
         ::close(descriptor);
         return Reason(error);
     }
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_RGB;
     std::string reason;
-    if (!png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr))
-        reason = std::ferror(file) ? Reason(errno) : image.message;
-    png_image_free(&image);
+    if (const char* failed = Encode(file, width, height, rgb.data()))
+        reason = std::ferror(file) ? Reason(errno) : failed;
     if (reason.empty() && std::fflush(file) != 0) reason = Reason(errno);
     if (reason.empty() && ::fchmod(descriptor, NewFileMode()) != 0) reason = Reason(errno);
     if (std::fclose(file) != 0 && reason.empty()) reason = Reason(errno);

@@ -66,15 +66,14 @@ void Say(const std::string& text)
 // they were, every line opaque.
 std::vector<std::uint8_t> Shown(const platform::Drawing::MemorySurface& area)
 {
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(area.Pixels().size() * 3);
-    for (const std::uint32_t pixel : area.Pixels()) {
-        if (pixel == 0) {
-            rgb.insert(rgb.end(), std::begin(kBackground), std::end(kBackground));
-        } else {
-            rgb.insert(rgb.end(),
-                { std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8), std::uint8_t(pixel) });
-        }
+    const std::span<const std::uint32_t> pixels = area.Pixels();
+    std::vector<std::uint8_t> rgb(pixels.size() * 3);
+    std::uint8_t* out = rgb.data();
+    for (const std::uint32_t pixel : pixels) {
+        const bool drawn = pixel != 0;
+        *out++ = drawn ? std::uint8_t(pixel >> 16) : kBackground[0];
+        *out++ = drawn ? std::uint8_t(pixel >> 8) : kBackground[1];
+        *out++ = drawn ? std::uint8_t(pixel) : kBackground[2];
     }
     return rgb;
 }
