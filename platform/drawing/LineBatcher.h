@@ -79,6 +79,9 @@ public:
     // but flushes when `step`, why the work offered the turn this is for, is a wait for data.
     void Present(Threading::Step step) noexcept;
 
+    // The pool its lines are drawn on.
+    Threading::WorkerPool& Workers() const { return workers; }
+
     // How many masks and batches it has made so far: a first press that makes none met what a
     // warm-up readied.
     std::size_t Made() const { return masks.Made() + store.Made(); }
