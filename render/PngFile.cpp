@@ -103,6 +103,10 @@ std::string WritePngFile(
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGB;
+    // Fast compression and no filters: a mostly empty picture compresses well all the same,
+    // and the default's search for the best filter took a dozen milliseconds at 656 x 416, most
+    // of a small render.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     std::string reason;
     if (!png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr))
         reason = std::ferror(file) ? Reason(errno) : image.message;
