@@ -154,8 +154,11 @@ PixelRect MaskSets::Merge(Set& set, PixelBuffer pixels, std::uint32_t colour) no
         std::uint32_t* const out = pixels.pixels + std::ptrdiff_t(y) * pixels.stride;
         for (std::size_t w = 0; w < words; ++w) {
             if (row[w] == 0) continue;
-            for (std::size_t x = left + 8 * w; x < std::min(left + 8 * w + 8, width); ++x)
-                if (rowBytes[x - left] != std::byte(0)) out[x] = colour;
+            // The word's pixels all written, those set in the colour: no branch a pixel, which
+            // a row that lines cross all over would mispredict.
+            const std::size_t from = left + 8 * w, to = std::min(from + 8, width);
+            for (std::size_t x = from; x < to; ++x)
+                out[x] = rowBytes[x - left] != std::byte(0) ? colour : out[x];
         }
     }
     for (Mask& mask : set.masks)
