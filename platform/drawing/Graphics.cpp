@@ -13,6 +13,7 @@ Graphics::Graphics(Surface& surface)
 Graphics::Graphics(Surface& surface, LineBatcher& lines)
     : surface(surface)
     , lines(lines)
+    , cores(lines.Workers())
     , present(PresentLines, this)
 {
 }

@@ -9,6 +9,7 @@
 #include "platform/drawing/Geometry.h"
 #include "platform/drawing/Pen.h"
 #include "platform/threading/LoopTurns.h"
+#include "platform/threading/WorkerPool.h"
 
 #include <cstdint>
 #include <span>
@@ -51,6 +52,8 @@ private:
 
     Surface& surface;
     LineBatcher& lines;
+    // A drawing context lasts as long as a press: meanwhile each worker keeps a core of its own.
+    Threading::WorkerPool::CoresApart cores;
     Threading::TurnWork present;
 };
 

@@ -203,12 +203,16 @@ void LineBatcher::Flush()
         unmerged = false;
         dirty = dirty.United(masks.MergeAll(pixels, colour));
     }
-    // Too few to hand over: drawn here.
+    DrawFillingOnPixels(); // too few to hand over
+    TellDrawn();
+}
+
+void LineBatcher::DrawFillingOnPixels()
+{
     for (const BatchedLine& line : filling)
         DrawHere(line);
     filling.clear();
     fillingWaited = false;
-    TellDrawn();
 }
 
 void LineBatcher::Release(LineTarget& lineTarget)
@@ -229,12 +233,16 @@ void LineBatcher::Present(Threading::Step step) noexcept
         Release(*target);
         return;
     }
+    // The work waits for data, and the workers for lines: every line queued so far shows now.
+    if (step == Threading::Step::Wait) {
+        Flush();
+        return;
+    }
     if (parallel) {
-        // Lines that wait in a batch not yet full: shown while the work waits for more, or once
-        // they have waited a turn.
-        if (!filling.empty() && (step == Threading::Step::Wait || fillingWaited)) DrawFillingHere();
+        // Lines that have waited a turn in a batch not yet full are drawn here.
+        if (fillingWaited) DrawFillingOnPixels();
         fillingWaited = !filling.empty();
-        dirty = dirty.United(masks.ExchangeAndMerge(pixels, colour));
+        dirty = dirty.United(masks.MergeLeftAndChange(pixels, colour));
     }
     TellDrawn();
 }

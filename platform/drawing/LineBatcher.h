@@ -11,10 +11,12 @@
 // - Flush, on the owner's thread, waits for the batches and sets the masked pixels on the
 //   target, which no worker touches. A line for another target or in another colour flushes
 //   the lines queued before it, so their order shows nowhere.
-// - Present, for a screen that shows a long run of lines as it fills: it has the masks change
-//   sets, and merges the set left while the workers go on drawing into the other; lines of a
-//   batch not yet full are drawn then too, when the work waits for data or the batch has waited
-//   a turn. It keeps the target's pixels, unless the target wants them back.
+// - Present, for a screen that shows a long run of lines as it fills: it merges the set of masks
+//   left at the turn before, whose batches have had a turn to end, and has the masks change sets,
+//   while the workers go on drawing into the other; it waits for nothing, so a worker that the
+//   system puts aside holds up no turn. Lines of a batch not yet full are drawn then too, once
+//   the batch has waited a turn. When the work waits for data it flushes instead: every line
+//   queued shows then. It keeps the target's pixels, unless the target wants them back.
 // - Masks in proportion to the memory they take: one a thread while two sets of them fit a
 //   budget, fewer for a larger target (a screen at a high scale), which then several threads
 //   share, each batch drawing into one that no other batch holds. With no workers, or room for
@@ -73,9 +75,12 @@ public:
     // Readies the batcher for lines on the target, while nothing is drawn yet: its masks and
     // batches are made and their pages touched, so that the first lines cost what later ones do.
     void Prepare(LineTarget& lineTarget) noexcept;
-    // Puts the lines drawn so far on the target, and tells it. It waits for no more than the
-    // batches being drawn. `step`: why the work offered the turn this is for.
+    // Puts the lines drawn until the turn before on the target, and tells it; waits for nothing,
+    // but flushes when `step`, why the work offered the turn this is for, is a wait for data.
     void Present(Threading::Step step) noexcept;
+
+    // The pool its lines are drawn on.
+    Threading::WorkerPool& Workers() const { return workers; }
 
     // How many masks and batches it has made so far: a first press that makes none met what a
     // warm-up readied.
@@ -113,6 +118,8 @@ private:
     void DrawBatch(const Batch& batch, MaskSets::Mask& mask) const;
     // The owner draws the batch being filled into a mask of the current set.
     void DrawFillingHere();
+    // The owner draws the batch being filled on the pixels at once.
+    void DrawFillingOnPixels();
     void TellDrawn();
     void CheckOwner() const;
 

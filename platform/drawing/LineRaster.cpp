@@ -9,6 +9,7 @@ namespace platform::Drawing {
 
 // Clipping works on products of a 33-bit length and a 33-bit offset: 128 bits hold them.
 using WideArithmetic::CeilDiv;
+using WideArithmetic::Quotient;
 using WideArithmetic::Wide;
 
 template <class Pixel>
@@ -60,7 +61,8 @@ PixelRect RasterLine(
     auto minorAt = [&](std::int64_t k) -> std::pair<std::int64_t, Wide> {
         if (lengthA == 0) return { 0, 0 };
         const Wide numerator = twoB * k + lengthA - 1;
-        return { std::int64_t(numerator / twoA), numerator % twoA };
+        const Wide minor = Quotient(numerator, twoA);
+        return { std::int64_t(minor), numerator - minor * twoA };
     };
 
     const std::ptrdiff_t stepA = xMajor ? signA : signA * buffer.stride;
@@ -79,12 +81,12 @@ PixelRect RasterLine(
     constexpr int kFraction = 44;
     constexpr std::int64_t kSpan = 1024; // kSpan * 2^33 <= 2^kFraction, with 2 lengthA < 2^33
     const Wide unit = Wide(1) << kFraction;
-    const auto slope = lengthA > 0 ? std::uint64_t((twoB * unit + twoA - 1) / twoA) : 0;
+    const auto slope = lengthA > 0 ? std::uint64_t(Quotient(twoB * unit + twoA - 1, twoA)) : 0;
     for (std::int64_t k = firstK; k <= lastK; k += kSpan) {
         const auto [minor, remainder] = minorAt(k);
         const std::ptrdiff_t base = offsetAt(k, minor);
         std::uint64_t position
-            = lengthA > 0 ? std::uint64_t((remainder * unit + twoA - 1) / twoA) : 0;
+            = lengthA > 0 ? std::uint64_t(Quotient(remainder * unit + twoA - 1, twoA)) : 0;
         const std::int64_t steps = std::min(kSpan, lastK - k + 1);
         for (std::int64_t t = 0; t < steps; ++t) {
             buffer.pixels[base + t * stepA + std::ptrdiff_t(position >> kFraction) * stepB] = value;

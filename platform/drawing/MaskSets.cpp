@@ -45,7 +45,7 @@ MaskSets::Held::~Held()
 {
     sets.sets[set].held[index].unlock();
     const std::lock_guard lock(sets.mutex);
-    if (--sets.sets[set].drawing == 0 && sets.exchanging) sets.drained.notify_one();
+    --sets.sets[set].drawing;
 }
 
 void MaskSets::CheckOwner() const
@@ -97,19 +97,19 @@ void MaskSets::TouchPages() noexcept
                 mask.bytes.get(), std::size_t(mask.width) * std::size_t(mask.height));
 }
 
-PixelRect MaskSets::ExchangeAndMerge(PixelBuffer pixels, std::uint32_t colour) noexcept
+PixelRect MaskSets::MergeLeftAndChange(PixelBuffer pixels, std::uint32_t colour) noexcept
 {
     CheckOwner();
-    Set* left;
+    Set& left = sets[current ^ 1];
     {
-        std::unique_lock lock(mutex);
-        left = &sets[current];
-        current ^= 1;
-        exchanging = true;
-        drained.wait(lock, [left] { return left->drawing == 0; });
-        exchanging = false;
+        const std::lock_guard lock(mutex);
+        if (left.drawing != 0) return {};
     }
-    return Merge(*left, pixels, colour);
+    // No batch enters it meanwhile: they enter the current set.
+    const PixelRect merged = Merge(left, pixels, colour);
+    const std::lock_guard lock(mutex);
+    current ^= 1;
+    return merged;
 }
 
 PixelRect MaskSets::MergeAll(PixelBuffer pixels, std::uint32_t colour) noexcept
@@ -154,8 +154,11 @@ PixelRect MaskSets::Merge(Set& set, PixelBuffer pixels, std::uint32_t colour) no
         std::uint32_t* const out = pixels.pixels + std::ptrdiff_t(y) * pixels.stride;
         for (std::size_t w = 0; w < words; ++w) {
             if (row[w] == 0) continue;
-            for (std::size_t x = left + 8 * w; x < std::min(left + 8 * w + 8, width); ++x)
-                if (rowBytes[x - left] != std::byte(0)) out[x] = colour;
+            // The word's pixels all written, those set in the colour: no branch a pixel, which
+            // a row that lines cross all over would mispredict.
+            const std::size_t from = left + 8 * w, to = std::min(from + 8, width);
+            for (std::size_t x = from; x < to; ++x)
+                out[x] = rowBytes[x - left] != std::byte(0) ? colour : out[x];
         }
     }
     for (Mask& mask : set.masks)

@@ -1,15 +1,16 @@
 #pragma once
 // The line batcher's masks, in two sets, and their exchange. A batch draws into a mask of the
-// set that is current when it starts, a mask that no other batch holds meanwhile; the owner
-// changes sets, waits only for the batches still drawing into the set it left, and merges that
-// set onto the pixels while the workers draw on into the other. Free of Qt.
+// set that is current when it starts, a mask that no other batch holds meanwhile. The owner
+// merges the set it left at the last change onto the pixels, once no batch draws into it any
+// more, and changes sets again, while the workers draw on into the other. So it never waits: a
+// batch has had a whole turn to end since its set was left, and one whose thread was put aside
+// meanwhile holds up nothing but its own lines, merged at a later turn. Free of Qt.
 //
 // Contracts: any thread holds masks; the thread that made the sets alone makes masks, changes
 // sets and merges, and it holds none while it does.
 
 #include "platform/drawing/LineRaster.h"
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,9 +70,11 @@ public:
     // Has the system give every mask's pages now, so that the first lines fault none.
     void TouchPages() noexcept;
 
-    // Changes sets, waits for the batches still drawing into the set left, sets `pixels` to
-    // `colour` wherever that set's masks are set, and clears them; what it set.
-    PixelRect ExchangeAndMerge(PixelBuffer pixels, std::uint32_t colour) noexcept;
+    // Sets `pixels` to `colour` wherever the masks of the set left at the last change are set,
+    // and clears them; then changes sets, so that batches that start from now on draw into the
+    // set just merged and the set current until now is left, for the next call. What it set.
+    // Never waits: while a batch still draws into the set left, it merges and changes nothing.
+    PixelRect MergeLeftAndChange(PixelBuffer pixels, std::uint32_t colour) noexcept;
     // Merges both sets, with no batch holding a mask: for a flush.
     PixelRect MergeAll(PixelBuffer pixels, std::uint32_t colour) noexcept;
 
@@ -87,8 +90,6 @@ private:
 
     const std::thread::id owner = std::this_thread::get_id();
     std::mutex mutex;
-    std::condition_variable drained; // the set being left has no batch drawing into it
-    bool exchanging = false; // the owner waits, under `mutex`: no batch wakes anyone otherwise
     unsigned current = 0; // where batches that start draw; changed by the owner, under `mutex`
     Set sets[2];
     std::size_t made = 0;

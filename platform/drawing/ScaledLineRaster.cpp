@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace platform::Drawing {
 
@@ -12,6 +13,7 @@ namespace {
 
 using WideArithmetic::CeilDiv;
 using WideArithmetic::FloorDiv;
+using WideArithmetic::Quotient;
 using WideArithmetic::Wide;
 
 // Sets the pixels of one step across a line: `count` of them from `index` on, `step` apart.
@@ -23,6 +25,13 @@ template <class Pixel> struct SetPixelsAcross {
     {
         for (std::int64_t i = 0; i < count; ++i)
             pixels[index + i * step] = value;
+    }
+    void One(std::ptrdiff_t index) const { pixels[index] = value; }
+    // Two neighbours in a row, from `index` on, in one store.
+    void Pair(std::ptrdiff_t index) const
+    {
+        const Pixel pair[2] = { value, value };
+        std::memcpy(pixels + index, pair, sizeof pair);
     }
 };
 
@@ -96,6 +105,16 @@ public:
             const bool whole = first >= lowestAcross && first + (w - 1) <= highestAcross;
             firstWhole = whole ? firstStep : lastStep + 1;
             lastWhole = whole ? lastStep : firstStep - 1;
+            acrossAtFirst = acrossAtLast = std::int64_t(first);
+            return;
+        }
+        // first(k) never falls as k grows: a line whose ends lie in the buffer across lies in it
+        // all along, as most lines do.
+        acrossAtFirst = First(firstStep);
+        acrossAtLast = First(lastStep);
+        if (acrossAtFirst >= lowestAcross && acrossAtLast + (w - 1) <= highestAcross) {
+            firstWhole = firstStep;
+            lastWhole = lastStep;
         } else {
             // These bounds can lie far beyond 64 bits; held to the steps in the buffer, they fit.
             const Wide meetsFrom = StepWhereFirstReaches(lowestAcross - (w - 1));
@@ -113,6 +132,9 @@ public:
             lastWhole = to(wholeTo);
             firstStep = firstMeeting;
             lastStep = lastMeeting;
+            if (firstStep > lastStep) return;
+            acrossAtFirst = First(firstStep);
+            acrossAtLast = First(lastStep);
         }
     }
 
@@ -133,7 +155,10 @@ public:
             StepSpans<false, 1>(firstWhole, lastWhole, plot);
             break;
         case 2:
-            StepSpans<false, 2>(firstWhole, lastWhole, plot);
+            if (xMajor)
+                StepTwoWideAcrossRows(firstWhole, lastWhole, plot);
+            else
+                StepTwoWideAlongRows(firstWhole, lastWhole, plot);
             break;
         case 3:
             StepSpans<false, 3>(firstWhole, lastWhole, plot);
@@ -146,8 +171,8 @@ public:
 
     PixelRect Bounds() const
     {
-        const std::int64_t lowest = std::max(First(firstStep), lowestAcross);
-        const std::int64_t highest = std::min(First(lastStep) + (w - 1), highestAcross);
+        const std::int64_t lowest = std::max(acrossAtFirst, lowestAcross);
+        const std::int64_t highest = std::min(acrossAtLast + (w - 1), highestAcross);
         const std::int64_t fromA = signA > 0 ? firstStep : -lastStep;
         const std::int64_t toA = signA > 0 ? lastStep : -firstStep;
         const std::int64_t fromB = signB > 0 ? lowest : -highest;
@@ -172,47 +197,120 @@ private:
     // RasterLine: start and slope are rounded up by less than 2^-kFraction each, so after
     // t < kSpan steps the sum exceeds the exact value by less than 2^-34 < 1 / lengthA, the
     // least distance from an exact value below an integer up to it: the integer part is exact.
+    // Hands each span to body(k, seed, position, steps): there first(k + t) is
+    // seed + ((position + t slope) >> kFraction) for t < steps.
+    static constexpr int kFraction = 44;
+    static constexpr std::int64_t kSpan = 1024;
+
+    std::uint64_t Slope() const
+    {
+        return std::uint64_t(Quotient((Wide(lengthB) << kFraction) + lengthA - 1, lengthA));
+    }
+
+    template <class Body>
+    void ForEachSpan(std::int64_t from, std::int64_t to, const Body& body) const
+    {
+        for (std::int64_t k = from; k <= to; k += kSpan) {
+            const Wide numerator = Wide(lengthB) * k + offset;
+            const auto seed = std::int64_t(FloorDiv(numerator, lengthA));
+            const Wide remainder = numerator - Wide(seed) * lengthA;
+            const auto position
+                = std::uint64_t(Quotient((remainder << kFraction) + lengthA - 1, lengthA));
+            body(k, seed, position, std::min(kSpan, to - k + 1));
+        }
+    }
+
     // `Clamped` steps are those where some of the w pixels across lie outside the buffer; a
     // `Width` other than 0 is w, known to the compiler.
     template <bool Clamped, std::int64_t Width = 0, class Plot>
     void StepSpans(std::int64_t from, std::int64_t to, const Plot& plot) const
     {
         const std::int64_t across = Width > 0 ? Width : w;
-        constexpr int kFraction = 44;
-        constexpr std::int64_t kSpan = 1024;
-        const Wide unit = Wide(1) << kFraction;
-        const auto slope = std::uint64_t((Wide(lengthB) * unit + lengthA - 1) / lengthA);
+        if (from > to) return;
+        const std::uint64_t slope = Slope();
         const std::ptrdiff_t stepA = signA * majorStride;
-        for (std::int64_t k = from; k <= to; k += kSpan) {
-            const Wide numerator = Wide(lengthB) * k + offset;
-            const auto seed = std::int64_t(FloorDiv(numerator, lengthA));
-            const Wide remainder = numerator - Wide(seed) * lengthA;
-            std::uint64_t position = std::uint64_t((remainder * unit + lengthA - 1) / lengthA);
-            const std::int64_t steps = std::min(kSpan, to - k + 1);
-            const std::ptrdiff_t majorIndex = std::ptrdiff_t(signA * k) * majorStride;
-            if constexpr (Clamped) {
+        ForEachSpan(from, to,
+            [&](std::int64_t k, std::int64_t seed, std::uint64_t position, std::int64_t steps) {
+                const std::ptrdiff_t majorIndex = std::ptrdiff_t(signA * k) * majorStride;
+                if constexpr (Clamped) {
+                    for (std::int64_t t = 0; t < steps; ++t) {
+                        const std::int64_t first = seed + std::int64_t(position >> kFraction);
+                        const std::int64_t lowest = std::max(first, lowestAcross);
+                        const std::int64_t highest = std::min(first + (w - 1), highestAcross);
+                        const std::int64_t lowestB = signB > 0 ? lowest : -highest;
+                        plot(majorIndex + t * stepA + std::ptrdiff_t(lowestB) * minorStride,
+                            minorStride, highest - lowest + 1);
+                        position += slope;
+                    }
+                } else {
+                    // The pixel across with the lowest index: first(k) itself, or its w - 1'th
+                    // neighbour when the line runs towards lower coordinates across.
+                    const std::int64_t lowestB = signB > 0 ? seed : -(seed + (across - 1));
+                    const std::ptrdiff_t base = majorIndex + std::ptrdiff_t(lowestB) * minorStride;
+                    const std::ptrdiff_t stepB = signB * minorStride;
+                    for (std::int64_t t = 0; t < steps; ++t) {
+                        plot(base + t * stepA + std::ptrdiff_t(position >> kFraction) * stepB,
+                            minorStride, across);
+                        position += slope;
+                    }
+                }
+            });
+    }
+
+    // Lines two pixels wide, where all of them lie in the buffer, cost most of a scaled screen's
+    // lines. Along rows (y the major axis), the two pixels across are neighbours in a row: one
+    // store a step.
+    template <class Plot>
+    void StepTwoWideAlongRows(std::int64_t from, std::int64_t to, const Plot& plot) const
+    {
+        if (from > to) return;
+        const std::uint64_t slope = Slope();
+        const std::ptrdiff_t stepA = signA * majorStride;
+        ForEachSpan(from, to,
+            [&](std::int64_t k, std::int64_t seed, std::uint64_t position, std::int64_t steps) {
+                const std::int64_t lowestB = signB > 0 ? seed : -(seed + 1);
+                const std::ptrdiff_t base = std::ptrdiff_t(signA * k) * majorStride + lowestB;
                 for (std::int64_t t = 0; t < steps; ++t) {
-                    const std::int64_t first = seed + std::int64_t(position >> kFraction);
-                    const std::int64_t lowest = std::max(first, lowestAcross);
-                    const std::int64_t highest = std::min(first + (w - 1), highestAcross);
-                    const std::int64_t lowestB = signB > 0 ? lowest : -highest;
-                    plot(majorIndex + t * stepA + std::ptrdiff_t(lowestB) * minorStride,
-                        minorStride, highest - lowest + 1);
+                    plot.Pair(base + t * stepA + std::ptrdiff_t(position >> kFraction) * signB);
                     position += slope;
                 }
-            } else {
-                // The pixel across with the lowest index: first(k) itself, or its w - 1'th
-                // neighbour when the line runs towards lower coordinates across.
-                const std::int64_t lowestB = signB > 0 ? seed : -(seed + (across - 1));
-                const std::ptrdiff_t base = majorIndex + std::ptrdiff_t(lowestB) * minorStride;
-                const std::ptrdiff_t stepB = signB * minorStride;
-                for (std::int64_t t = 0; t < steps; ++t) {
-                    plot(base + t * stepA + std::ptrdiff_t(position >> kFraction) * stepB,
-                        minorStride, across);
-                    position += slope;
+            });
+    }
+
+    // Across rows (x the major axis), two steps at a time: from one step to the next the first
+    // pixel across moves on by d, 0 or 1, so of their four pixels the row after the first
+    // step's first holds two neighbours, set by one store, and the others are the first step's
+    // first and the second step's 2d rows on from it.
+    template <class Plot>
+    void StepTwoWideAcrossRows(std::int64_t from, std::int64_t to, const Plot& plot) const
+    {
+        if (from > to) return;
+        const std::uint64_t slope = Slope();
+        const std::ptrdiff_t stepA = signA; // the next pixel in the row
+        const std::ptrdiff_t stepB = signB * minorStride; // the next row across
+        const std::ptrdiff_t pairFrom = std::min<std::ptrdiff_t>(0, stepA) + stepB;
+        ForEachSpan(from, to,
+            [&](std::int64_t k, std::int64_t seed, std::uint64_t position, std::int64_t steps) {
+                // The pixel across seed at step k.
+                const std::ptrdiff_t origin
+                    = std::ptrdiff_t(signA * k) + std::ptrdiff_t(seed) * stepB;
+                std::int64_t t = 0;
+                for (; t + 1 < steps; t += 2) {
+                    const auto first = std::ptrdiff_t(position >> kFraction);
+                    const auto moved = std::ptrdiff_t((position + slope) >> kFraction) - first;
+                    const std::ptrdiff_t at = origin + t * stepA + first * stepB;
+                    plot.One(at);
+                    plot.Pair(at + pairFrom);
+                    plot.One(at + stepA + 2 * moved * stepB);
+                    position += 2 * slope;
                 }
-            }
-        }
+                if (t < steps) {
+                    const std::ptrdiff_t at
+                        = origin + t * stepA + std::ptrdiff_t(position >> kFraction) * stepB;
+                    plot.One(at);
+                    plot.One(at + stepB);
+                }
+            });
     }
 
     std::int64_t w = 1;
@@ -224,6 +322,7 @@ private:
     Wide offset = 0;
     std::int64_t firstStep = 0, lastStep = -1;
     std::int64_t firstWhole = 0, lastWhole = -1;
+    std::int64_t acrossAtFirst = 0, acrossAtLast = 0; // first(firstStep), first(lastStep)
 };
 
 } // namespace

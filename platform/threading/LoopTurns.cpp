@@ -2,6 +2,8 @@
 
 #include "platform/contracts/Contract.h"
 
+#include <algorithm>
+
 namespace platform::Threading {
 
 namespace {
@@ -30,7 +32,8 @@ void OfferLoopTurn(Step step) noexcept
     Turns& t = turns;
     if (!t.runLoop || t.taking) return;
     if (step == Step::Small && ++t.offers % kSmallStepsPerClockReading != 0) return;
-    if (Clock::now() < t.due) return;
+    const Clock::time_point began = Clock::now();
+    if (began < t.due) return;
     t.taking = true; // what a turn does may offer turns too
     for (TurnWork* work = t.first; work; work = work->next)
         work->work(work->context, step);
@@ -38,7 +41,12 @@ void OfferLoopTurn(Step step) noexcept
     t.runLoop();
     t.inLoop = false;
     t.taking = false;
-    t.due = Clock::now() + t.interval;
+    // Turns take at most a tenth of the thread's time while they still come at a steady pace,
+    // twice the interval apart at most: a costly one (the pixels of a large area at a high scale
+    // merged and painted) leaves the work a longer while before the next.
+    const Clock::time_point ended = Clock::now();
+    const Clock::duration took = ended - began;
+    t.due = ended + std::max(t.interval, std::min(9 * took, 2 * t.interval - took));
 }
 
 bool InLoopsPartOfATurn() noexcept

@@ -10,7 +10,9 @@
 //   read is shown);
 // - LoopTurns: the loop's own part, which comes last (the forms run the message loop: what was
 //   drawn goes on screen, the window repaints and answers the desktop, input waits), and how
-//   often turns come. While none lives on a thread, an offer there does nothing.
+//   often turns come: once per interval at most, and, where a turn takes more than a tenth of
+//   that, as much as nine times its length after it, up to twice the interval apart. While none
+//   lives on a thread, an offer there does nothing.
 // A function that may take a turn, and so run the message loop from inside, says so in its name
 // or its caller's.
 

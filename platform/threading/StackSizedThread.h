@@ -2,7 +2,8 @@
 // A thread whose stack is as large as its caller says. A std::thread takes the process's
 // default, 8 MiB on Linux, reserved in the address space whatever the thread needs; a worker
 // that needs a few kilobytes is given a few hundred. Joined as a std::thread is: a thread must
-// be joined before its object goes. Nothing else. Free of Qt.
+// be joined before its object goes; its handle given, as a std::thread's is. Nothing else. Free
+// of Qt.
 
 #include <cstddef>
 #include <functional>
@@ -23,6 +24,8 @@ public:
     ~StackSizedThread();
 
     void join();
+    // The thread's handle, for calls on it such as where it may run.
+    pthread_t NativeHandle() const { return handle; }
 
 private:
     pthread_t handle {};

@@ -5,7 +5,9 @@
 // wait, so that no wake is lost between looking and sleeping. Waking a thread that sleeps costs
 // its waker tens of microseconds (an interrupt to another core, dearer still on a virtual
 // machine), as much as a small job. So:
-// - a worker out of work looks for more a while (spins, taking no lock) before it sleeps;
+// - a worker out of work looks for more a while (spins, taking no lock) before it sleeps, for
+//   about what a wake costs: looking longer saves no more than the wake, and takes the core from
+//   whatever else would run there, a neighbour's program or the window's thread;
 // - a worker is woken only when one sleeps and none is being woken already;
 // - a worker that takes a job while more wait wakes the next (PassOn), so that wakes spread over
 //   the workers as they come up instead of piling on whoever queues the work.
@@ -24,7 +26,7 @@ public:
     using Ticket = std::uint64_t;
 
     // How long a worker out of work looks for more before it sleeps.
-    static constexpr std::chrono::microseconds kLookBeforeSleeping { 500 };
+    static constexpr std::chrono::microseconds kLookBeforeSleeping { 50 };
 
     // Taken before looking for work.
     Ticket Take() const { return queued.load(std::memory_order_seq_cst); }

@@ -1,6 +1,7 @@
 #include "platform/threading/WorkerPool.h"
 
 #include "platform/contracts/Contract.h"
+#include "platform/threading/WorkerCores.h"
 
 #include <algorithm>
 #include <new>
@@ -139,6 +140,17 @@ bool WorkerPool::AwaitGroup(const JobGroup& group, std::unique_lock<std::mutex>&
     return finished;
 }
 
+void WorkerPool::AwaitGroupLettingGo(const JobGroup& group, std::unique_lock<std::mutex>& lock)
+{
+    const std::chrono::steady_clock::duration patience = kHeldUp;
+    if (workersApart && !AwaitGroup(group, lock, &patience)) {
+        lock.unlock();
+        LetWorkersGo();
+        lock.lock();
+    }
+    AwaitGroup(group, lock, nullptr);
+}
+
 void WorkerPool::RethrowError(JobGroup& group, std::unique_lock<std::mutex>& lock)
 {
     const std::exception_ptr error = group.TakeError();
@@ -165,7 +177,7 @@ void WorkerPool::Wait(JobGroup& group)
 {
     while (RunWaitingJob(&group)) { }
     std::unique_lock lock(mutex);
-    AwaitGroup(group, lock, nullptr);
+    AwaitGroupLettingGo(group, lock);
     RethrowError(group, lock);
 }
 
@@ -173,9 +185,49 @@ bool WorkerPool::WaitFor(JobGroup& group, std::chrono::steady_clock::duration ti
 {
     CheckCaller();
     std::unique_lock lock(mutex);
-    if (!AwaitGroup(group, lock, &timeout)) return false;
+    if (!AwaitGroup(group, lock, &timeout)) {
+        lock.unlock();
+        HeldUpBy(group);
+        return false;
+    }
+    heldUpBy = nullptr;
     RethrowError(group, lock);
     return true;
+}
+
+// A wait that gives turns waits a few milliseconds at a time, running jobs and turns between:
+// the time counts from the first of its waits that found the group not done.
+void WorkerPool::HeldUpBy(const JobGroup& group)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (heldUpBy != &group) {
+        heldUpBy = &group;
+        heldUpSince = now;
+    } else if (workersApart && now - heldUpSince >= kHeldUp) {
+        LetWorkersGo();
+    }
+}
+
+void WorkerPool::LetWorkersGo() noexcept
+{
+    LetCoresGo(threads);
+    workersApart = false;
+}
+
+WorkerPool::CoresApart::CoresApart(WorkerPool& pool)
+    : pool(pool)
+{
+    pool.CheckCaller();
+    if (pool.coresApartAsked++ > 0) return;
+    pool.Start();
+    pool.heldUpBy = nullptr;
+    pool.workersApart = KeepCoresApart(pool.threads);
+}
+
+WorkerPool::CoresApart::~CoresApart()
+{
+    pool.CheckCaller();
+    if (--pool.coresApartAsked == 0) pool.LetWorkersGo();
 }
 
 void WorkerPool::Abandon(JobGroup& group) noexcept
@@ -185,7 +237,7 @@ void WorkerPool::Abandon(JobGroup& group) noexcept
     std::unique_lock lock(mutex);
     for (std::size_t dropped = queue.Drop(group); dropped > 0; --dropped)
         group.Ended();
-    AwaitGroup(group, lock, nullptr);
+    AwaitGroupLettingGo(group, lock);
     group.TakeError(); // no one waits for it any more
 }
 

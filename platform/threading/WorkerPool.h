@@ -17,6 +17,12 @@
 // - Work done whatever is short: when threads cannot be started (a limit on processes, a small
 //   address space), the pool goes on with those that did, or with none; a job that cannot be
 //   queued runs on the owner's thread.
+// - Workers on cores of their own while long work asks for it (CoresApart, WorkerCores.h), so that
+//   a busy neighbour takes its share of one worker's core rather than stacking two of the pool's
+//   threads on another. A worker held to its core cannot be moved off it by the system, so one
+//   that a neighbour of higher priority starves there would hold up whoever waits for its job:
+//   once the owner has waited kHeldUp for a job on a worker, every worker is let go for the
+//   rest of that work.
 //
 // Contracts: the pool's owner, the thread that made it, alone calls it, and jobs never do; the
 // worker count changes with no job at work. Nothing else: waits that give the message loop its
@@ -98,6 +104,26 @@ public:
     // them end (one that gives turns, say, where they may wait on storage).
     void Drop(JobGroup& group) noexcept;
 
+    // How long the owner waits for a job on a worker before it lets the workers go from cores of
+    // their own: past any share a fair neighbour takes, short of a freeze.
+    static constexpr std::chrono::milliseconds kHeldUp { 50 };
+
+    // While one lives, each worker keeps a core of its own, from the cores the owner's thread may
+    // run on when the first of them began; where there are too few, the workers share those
+    // cores. When the last ends, the workers go back to every core the owner may run on then,
+    // so that the pool follows its process to other cores from one piece of work to the next.
+    // Made and ended on the owner's thread.
+    class CoresApart {
+    public:
+        explicit CoresApart(WorkerPool& pool);
+        ~CoresApart();
+        CoresApart(const CoresApart&) = delete;
+        CoresApart& operator=(const CoresApart&) = delete;
+
+    private:
+        WorkerPool& pool;
+    };
+
 private:
     friend class JobGroup;
 
@@ -109,7 +135,13 @@ private:
     // Until the group is done, or `timeout` (if any) has passed; with the lock held.
     bool AwaitGroup(const JobGroup& group, std::unique_lock<std::mutex>& lock,
         const std::chrono::steady_clock::duration* timeout);
+    // As AwaitGroup with no timeout, but once it has waited kHeldUp, the workers are let go.
+    void AwaitGroupLettingGo(const JobGroup& group, std::unique_lock<std::mutex>& lock);
     void RethrowError(JobGroup& group, std::unique_lock<std::mutex>& lock);
+    // The owner waited for the group and it is not done: once it has for kHeldUp, the workers
+    // are let go. Without the lock.
+    void HeldUpBy(const JobGroup& group);
+    void LetWorkersGo() noexcept;
     void Stop();
     void CheckCaller() const;
 
@@ -125,6 +157,12 @@ private:
     std::size_t running = 0; // jobs started and not yet ended, on any thread
     bool stopping = false;
     std::vector<StackSizedThread> threads; // touched by the owner's thread alone
+    // The owner's alone: the work that wants cores apart, whether the workers are, and the
+    // group whose wait has not seen it done since when.
+    unsigned coresApartAsked = 0;
+    bool workersApart = false;
+    const JobGroup* heldUpBy = nullptr;
+    std::chrono::steady_clock::time_point heldUpSince;
 };
 
 } // namespace platform::Threading

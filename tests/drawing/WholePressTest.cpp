@@ -10,12 +10,14 @@
 #include "platform/drawing/MemorySurface.h"
 #include "platform/threading/LoopTurns.h"
 #include "platform/threading/WorkerPool.h"
+#include "tests/support/WorkersCores.h"
 #include "tests/support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +43,34 @@ using namespace std::chrono_literals;
 
 constexpr platform::Drawing::Size kArea { 656, 416 };
 
-enum class Turns { None, Steady, AtEveryOffer };
+enum class Turns { None, Steady, AtEveryOffer, MovingCores };
+
+// The cores the process's threads move to in the turns of a press, as a user's taskset would
+// move them, and back where they were. Set before a press with Turns::MovingCores.
+struct CoresMoved {
+    bool everyThread; // as `taskset -a` does, or the window's thread alone
+    cpu_set_t to;
+    cpu_set_t back;
+    int turn = 0;
+};
+CoresMoved* coresMoved = nullptr;
+
+void MoveThreads(bool everyThread, const cpu_set_t& set)
+{
+    if (!everyThread) {
+        sched_setaffinity(0, sizeof set, &set);
+        return;
+    }
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        sched_setaffinity(std::stoi(task.path().filename().string()), sizeof set, &set);
+}
+
+void MoveCoresAtSomeTurns()
+{
+    CoresMoved& moved = *coresMoved;
+    if (++moved.turn == 3) MoveThreads(moved.everyThread, moved.to);
+    if (moved.turn == 30) MoveThreads(moved.everyThread, moved.back);
+}
 
 struct Pressed {
     std::vector<std::uint32_t> pixels;
@@ -52,7 +82,9 @@ bool Press(const char* path, MemorySurface& area, WorkerPool& pool, LineBatcher&
     Turns turns = Turns::Steady)
 {
     std::optional<LoopTurns> loop; // the loop's own part is nothing here: no window
-    if (turns != Turns::None) loop.emplace([] {}, turns == Turns::AtEveryOffer ? 0ms : 16ms);
+    if (turns == Turns::Steady || turns == Turns::AtEveryOffer)
+        loop.emplace([] {}, turns == Turns::AtEveryOffer ? 0ms : 16ms);
+    if (turns == Turns::MovingCores) loop.emplace(MoveCoresAtSomeTurns, 0ms);
     PointFileStream body(path, {}, pool);
     Graphics graphics(area, batcher);
     try {
@@ -160,6 +192,44 @@ TEST_F(WholePress, EndingInAnErrorOrAFailedReadMidFile)
         folder.WritePointFile(ending.file);
         EXPECT_EQ(PressOnce("body.txt", 4, 1, Turns::AtEveryOffer).divided, ending.divides);
         ExpectAsOnOneCore("body.txt", 4, 1, Turns::AtEveryOffer);
+    }
+}
+
+// The press's threads moved to one core and back during the press, all of them or the window's
+// alone, or the press begun on one core with more workers than that: every line is drawn, and
+// the workers go where the window's thread may run once the press has ended.
+TEST_F(WholePress, CoresChangedUnderAPress)
+{
+    folder.WritePointFile(Segments(7, 300000));
+    cpu_set_t every, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof every, &every), 0);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    const Pressed oneCore = PressOnce("body.txt", 0, 1, Turns::None);
+    struct Change {
+        const char* name;
+        bool everyThread;
+        bool beginOnOne;
+    };
+    for (const Change change : { Change { "every thread to one core and back", true, false },
+             Change { "the window's thread to one core and back", false, false },
+             Change { "begun on one core", false, true } }) {
+        SCOPED_TRACE(change.name);
+        CoresMoved moved { change.everyThread, one, every };
+        if (change.beginOnOne) {
+            sched_setaffinity(0, sizeof one, &one);
+            moved.to = moved.back = one;
+        }
+        coresMoved = &moved;
+        WorkerPool pool(4);
+        pool.Start(); // on every core
+        LineBatcher batcher(pool);
+        MemorySurface area(kArea, 1);
+        EXPECT_FALSE(Press("body.txt", area, pool, batcher, Turns::MovingCores));
+        EXPECT_TRUE(std::equal(area.Pixels().begin(), area.Pixels().end(), oneCore.pixels.begin()));
+        EXPECT_GE(moved.turn, 30) << "the press took the turns that move it";
+        testing_support::ExpectEachWorkerOn(pool, change.beginOnOne ? one : every);
+        MoveThreads(true, every);
     }
 }
 

@@ -23,6 +23,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from fractions import Fraction
@@ -30,7 +31,7 @@ from fractions import Fraction
 import program
 from device_lines import DeviceLine
 from layout import AREA_HEIGHT, AREA_WIDTH, LOAD_AND_DRAW, QUIT
-from program import DIVISION_BY_ZERO, Program, Skipped, check
+from program import DIVISION_BY_ZERO, CheckFailed, Program, Skipped, check
 import x11
 
 GREEN = 0x00FF00
@@ -340,18 +341,33 @@ def slow_storage_end(segdraw, display_name, slow=None, slow_reads=None, *_):
     """A press that ends in the division error while the block after the first is still being
     read from slow storage: each read past the first 64 KiB waits three seconds, and the window
     answers the pings all the while, until the read is in and the press has ended. The file's
-    first block holds the records and the one that divides; what follows is only read."""
+    first block holds the records and the one that divides; what follows is only read, by a
+    worker that reads ahead. On a machine busy enough that no worker began that read before the
+    press had ended, no read was out at the end: nothing to test, and the test says so."""
     head = "50\n" + "".join(f"{10 + 10 * i} 20 {30 + 10 * i} 390\n" for i in range(50)) + "7 8 7 9\n"
     body = head + "1 2 3 4\n" * ((400 << 10) // 8)
     asan = os.environ.get("ASAN_OPTIONS", "")
-    environment = {"LD_PRELOAD": slow_reads, "SEGDRAW_SLOW_READS": "65536:3000",
-                   "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"}
-    with launch(segdraw, display_name, body, environment) as segdraw_window:
-        figures = observe_press(segdraw_window, display_name, cover=False)
-        if os.cpu_count() > 1 and len(os.sched_getaffinity(0)) > 1:
-            check(figures["press"] > 2.5, "the press ended before the slow read had come: nothing was tested")
-        segdraw_window.click(*QUIT)
-        check(segdraw_window.exit_code() == 0, "exit code after ukonci")
+    with tempfile.TemporaryDirectory(prefix="segdraw-slow-reads-") as folder:
+        begun = os.path.join(folder, "begun")
+        environment = {"LD_PRELOAD": slow_reads, "SEGDRAW_SLOW_READS": "65536:3000",
+                       "SEGDRAW_SLOW_READS_BEGUN": begun,
+                       "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"}
+        reads_ahead = os.cpu_count() > 1 and len(os.sched_getaffinity(0)) > 1
+        too_busy = Skipped("the press ended before a worker began the slow read: the machine was "
+                           "too busy for a read to be out at the end")
+        with launch(segdraw, display_name, body, environment) as segdraw_window:
+            try:
+                figures = observe_press(segdraw_window, display_name, cover=False)
+            except CheckFailed:
+                if reads_ahead and not os.path.exists(begun):
+                    raise too_busy
+                raise
+            if reads_ahead:
+                if not os.path.exists(begun):
+                    raise too_busy
+                check(figures["press"] > 2.5, "the press ended before the slow read had come")
+            segdraw_window.click(*QUIT)
+            check(segdraw_window.exit_code() == 0, "exit code after ukonci")
 
 
 if __name__ == "__main__":

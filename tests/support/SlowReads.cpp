@@ -1,8 +1,10 @@
 // Reads of the point file made slow, as from slow storage (a network file system, a disk that
 // spins up), for the end-to-end tests: preloaded into a program (LD_PRELOAD), it has every pread
-// of a file named body.txt at or past an offset wait first.
-//   SEGDRAW_SLOW_READS=OFFSET:MILLISECONDS
+// of a file named body.txt at or past an offset wait first, and makes a file, if named, as the
+// first of them begins, so that a test knows whether one did.
+//   SEGDRAW_SLOW_READS=OFFSET:MILLISECONDS [SEGDRAW_SLOW_READS_BEGUN=FILE]
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,6 +47,10 @@ void WaitIfSlowed(int descriptor, long long offset)
 {
     const Slowness& slowness = Configured();
     if (slowness.from < 0 || offset < slowness.from || !OfThePointFile(descriptor)) return;
+    if (const char* begun = std::getenv("SEGDRAW_SLOW_READS_BEGUN")) {
+        const int marker = ::open(begun, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (marker >= 0) ::close(marker);
+    }
     const timespec wait { slowness.milliseconds / 1000, (slowness.milliseconds % 1000) * 1000000 };
     ::nanosleep(&wait, nullptr);
 }

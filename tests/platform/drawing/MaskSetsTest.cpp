@@ -1,6 +1,6 @@
-// The mask sets on threads of their own: a mask is held by one batch at a time, the exchange
-// waits for the batches still drawing into the set it leaves and for no other, and a merge sets
-// the pixels wherever a mask of the set was set, and clears it.
+// The mask sets on threads of their own: a mask is held by one batch at a time, a set is merged
+// once no batch draws into it and the merge waits for none, and a merge sets the pixels wherever
+// a mask of the set was set, and clears it.
 #include "platform/drawing/MaskSets.h"
 
 #include <gtest/gtest.h>
@@ -41,43 +41,44 @@ TEST(MaskSets, AMaskIsHeldByOneBatchAtATime)
     EXPECT_EQ(shared, 0);
 }
 
-TEST(MaskSets, TheExchangeWaitsForTheBatchesInTheSetItLeaves)
+// A set left while a batch still draws into it is merged at a later call, once the batch has
+// let go; the calls meanwhile wait for nothing, and batches that start go on in the other set.
+TEST(MaskSets, TheSetLeftIsMergedOnceItsBatchesHaveEnded)
 {
     MaskSets sets;
     sets.Make(2, 8, 8);
     std::vector<std::uint32_t> pixels(64, 0);
     const PixelBuffer buffer { pixels.data(), 8, 8, 8 };
+    auto drawAt = [](const MaskSets::Held& mask, int x, int y) {
+        mask->Buffer().pixels[y * 8 + x] = 1;
+        mask->Marked({ x, y, x + 1, y + 1 });
+    };
 
-    std::atomic<bool> holding = false, letGo = false, merged = false;
+    std::atomic<bool> holding = false, letGo = false;
     std::thread slow([&] {
         const MaskSets::Held mask(sets, 0); // in the set current now
-        mask->Buffer().pixels[9] = 1;
-        mask->Marked({ 1, 1, 2, 2 });
+        drawAt(mask, 1, 1);
         holding = true;
         while (!letGo)
             std::this_thread::sleep_for(1ms);
     });
     while (!holding)
         std::this_thread::sleep_for(1ms);
-    std::thread other([&] {
-        std::this_thread::sleep_for(20ms);
-        EXPECT_FALSE(merged) << "a batch still draws into the set left";
-        {
-            // Batches that start meanwhile are not held up.
-            const MaskSets::Held mask(sets, 1);
-            mask->Buffer().pixels[0] = 1;
-            mask->Marked({ 0, 0, 1, 1 });
-        }
-        letGo = true;
-    });
-    EXPECT_FALSE(sets.ExchangeAndMerge(buffer, kRed).IsEmpty());
-    merged = true;
-    EXPECT_EQ(pixels[9], kRed);
-    slow.join();
-    other.join();
+    EXPECT_TRUE(sets.MergeLeftAndChange(buffer, kRed).IsEmpty()) << "nothing was left before";
+    std::thread([&] { drawAt(MaskSets::Held(sets, 1), 2, 2); }).join(); // in the set current now
+    for (int turn = 0; turn < 3; ++turn)
+        EXPECT_TRUE(sets.MergeLeftAndChange(buffer, kRed).IsEmpty())
+            << "a batch still draws into the set left";
+    EXPECT_EQ(pixels[9], 0u);
+    EXPECT_EQ(pixels[18], 0u) << "the set current now is not merged";
 
-    sets.MergeAll(buffer, kRed);
-    EXPECT_EQ(pixels[0], kRed);
+    letGo = true;
+    slow.join();
+    EXPECT_FALSE(sets.MergeLeftAndChange(buffer, kRed).IsEmpty());
+    EXPECT_EQ(pixels[9], kRed);
+    EXPECT_EQ(pixels[18], 0u);
+    EXPECT_FALSE(sets.MergeLeftAndChange(buffer, kRed).IsEmpty());
+    EXPECT_EQ(pixels[18], kRed);
     EXPECT_TRUE(sets.MergeAll(buffer, kRed).IsEmpty()) << "merged masks are clear";
 }
 
@@ -105,7 +106,7 @@ TEST(MaskSets, MergesWhatEveryBatchMarked)
         });
     }
     while (next < kWidth * kHeight)
-        sets.ExchangeAndMerge(buffer, kRed);
+        sets.MergeLeftAndChange(buffer, kRed);
     for (std::thread& thread : threads)
         thread.join();
     sets.MergeAll(buffer, kRed);
