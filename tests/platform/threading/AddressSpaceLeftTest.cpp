@@ -16,6 +16,15 @@ namespace {
 
 using platform::Threading::AddressSpaceLeft;
 
+TEST(AddressSpaceLeft, IsNotToldWithoutALimit)
+{
+    rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    if (limit.rlim_cur != RLIM_INFINITY) GTEST_SKIP() << "the tests run under a limit";
+    EXPECT_FALSE(AddressSpaceLeft().has_value());
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // shadow memory: terabytes
 constexpr std::size_t kMiB = 1 << 20;
 
 void* Map(std::size_t bytes)
@@ -32,15 +41,6 @@ bool CanMap(std::size_t bytes)
     return mapped != nullptr;
 }
 
-TEST(AddressSpaceLeft, IsNotToldWithoutALimit)
-{
-    rlimit limit {};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
-    if (limit.rlim_cur != RLIM_INFINITY) GTEST_SKIP() << "the tests run under a limit";
-    EXPECT_FALSE(AddressSpaceLeft().has_value());
-}
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // shadow memory: terabytes
 TEST(AddressSpaceLeftDeathTest, IsWhatCanStillBeMappedLessEachNewMapping)
 {
     EXPECT_EXIT(
