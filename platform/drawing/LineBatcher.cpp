@@ -62,7 +62,7 @@ void LineBatcher::Meet(LineTarget& lineTarget, std::uint32_t argb)
 
 std::size_t LineBatcher::MaskCount(unsigned threads, std::size_t pixels)
 {
-    const std::size_t fit = pixels > 0 ? kMaskBudgetBytes / (2 * pixels) : 0;
+    const std::size_t fit = pixels > 0 ? kMaskBudgetBytes / pixels : 0;
     return threads > 1 && std::min<std::size_t>(threads, fit) >= 2
         ? std::min<std::size_t>(threads, fit)
         : 0;
@@ -71,8 +71,7 @@ std::size_t LineBatcher::MaskCount(unsigned threads, std::size_t pixels)
 std::size_t LineBatcher::BytesOnEveryCore(unsigned workers, std::size_t pixels)
 {
     const std::size_t batches = kBatchesInFlightPerWorker * workers + 1;
-    return 2 * MaskCount(workers + 1, pixels) * pixels
-        + batches * kBatchLines * sizeof(BatchedLine);
+    return MaskCount(workers + 1, pixels) * pixels + batches * kBatchLines * sizeof(BatchedLine);
 }
 
 void LineBatcher::MakeMasks()
@@ -131,7 +130,7 @@ void LineBatcher::DrawRun(
         DrawHere({ lines[i], lines[i + 1], lines[i + 2], lines[i + 3] });
 }
 
-void LineBatcher::DrawBatch(const Batch& batch, MaskSets::Mask& mask) const
+void LineBatcher::DrawBatch(const Batch& batch, Masks::Mask& mask) const
 {
     const MaskBuffer buffer = mask.Buffer();
     for (const BatchedLine& line : batch)
@@ -141,7 +140,7 @@ void LineBatcher::DrawBatch(const Batch& batch, MaskSets::Mask& mask) const
 void LineBatcher::DrawFillingHere()
 {
     {
-        const MaskSets::Held mask(masks, workers.OwnerIndex());
+        const Masks::Held mask(masks, workers.OwnerIndex());
         DrawBatch(filling, *mask);
     }
     filling.clear();
@@ -167,7 +166,7 @@ void LineBatcher::Submit()
     unmerged = true;
     workers.Submit(batches, [this, batch](unsigned thread) {
         {
-            const MaskSets::Held mask(masks, thread);
+            const Masks::Held mask(masks, thread);
             DrawBatch(*batch, *mask);
         }
         store.GiveBack(*batch);
@@ -242,7 +241,7 @@ void LineBatcher::Present(Threading::Step step) noexcept
         // Lines that have waited a turn in a batch not yet full are drawn here.
         if (fillingWaited) DrawFillingOnPixels();
         fillingWaited = !filling.empty();
-        dirty = dirty.United(masks.MergeLeftAndChange(pixels, colour));
+        dirty = dirty.United(masks.MergeFree(pixels, colour));
     }
     TellDrawn();
 }

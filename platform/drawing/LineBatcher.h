@@ -4,24 +4,23 @@
 // workers of a worker pool rasterise each batch into a mask, at the target's scale; while
 // enough batches are in flight, the owner draws the next one itself. Free of Qt.
 //
-// Its parts: the batches come from a BatchStore, and the masks they are drawn into from
-// MaskSets, which also merges them onto the pixels. The batcher keeps the policy: when a batch
-// goes to the workers and when the owner draws it, how many masks a target gets, and when lines
-// reach the target.
+// Its parts: the batches come from a BatchStore, and the masks they are drawn into from Masks,
+// which also merges them onto the pixels. The batcher keeps the policy: when a batch goes to the
+// workers and when the owner draws it, how many masks a target gets, and when lines reach the
+// target.
 // - Flush, on the owner's thread, waits for the batches and sets the masked pixels on the
 //   target, which no worker touches. A line for another target or in another colour flushes
 //   the lines queued before it, so their order shows nowhere.
-// - Present, for a screen that shows a long run of lines as it fills: it merges the set of masks
-//   left at the turn before, whose batches have had a turn to end, and has the masks change sets,
-//   while the workers go on drawing into the other; it waits for nothing, so a worker that the
-//   system puts aside holds up no turn. Lines of a batch not yet full are drawn then too, once
-//   the batch has waited a turn. When the work waits for data it flushes instead: every line
-//   queued shows then. It keeps the target's pixels, unless the target wants them back.
-// - Masks in proportion to the memory they take: one a thread while two sets of them fit a
-//   budget, fewer for a larger target (a screen at a high scale), which then several threads
-//   share, each batch drawing into one that no other batch holds. With no workers, or room for
-//   fewer than two masks a set (or no memory for them), every line is drawn at once on the
-//   owner's thread.
+// - Present, for a screen that shows a long run of lines as it fills: it merges the masks that
+//   no batch holds, while the workers go on drawing into the others, which it merges at a later
+//   turn; it waits for nothing, so a worker that the system puts aside holds up no turn. Lines
+//   of a batch not yet full are drawn then too, once the batch has waited a turn. When the work
+//   waits for data it flushes instead: every line queued shows then. It keeps the target's
+//   pixels, unless the target wants them back.
+// - Masks in proportion to the memory they take: one a thread while they fit a budget, fewer
+//   for a larger target (a screen at a high scale), which then several threads share, each
+//   batch drawing into one that no other batch holds. With no workers, or room for fewer than
+//   two masks (or no memory for them), every line is drawn at once on the owner's thread.
 // - Prepare, for a target that will be drawn on: its masks and a queue's worth of batches made
 //   and their pages touched beforehand.
 // - Every change meets the batcher at one point (Meet): another target or colour, a target that
@@ -34,7 +33,7 @@
 #include "platform/drawing/BatchStore.h"
 #include "platform/drawing/LineRaster.h"
 #include "platform/drawing/LineTarget.h"
-#include "platform/drawing/MaskSets.h"
+#include "platform/drawing/Masks.h"
 #include "platform/drawing/ScaledLineRaster.h"
 #include "platform/threading/LoopTurns.h"
 #include "platform/threading/WorkerPool.h"
@@ -94,11 +93,11 @@ private:
     // A batch is about 0.3 ms of drawing for in-area lines: small enough that a flush waits
     // little for the batches in flight, large enough that handing one over costs nothing.
     static constexpr std::size_t kBatchLines = 1024;
-    // Enough to keep every worker busy while a turn of the message loop merges a set of masks
+    // Enough to keep every worker busy while a turn of the message loop merges masks
     // and paints; beyond it the owner draws, and a flush waits for no more than this.
     static constexpr std::size_t kBatchesInFlightPerWorker = 8;
 
-    // Masks a set for a target of so many device pixels, on so many thread indices.
+    // Masks for a target of so many device pixels, on so many thread indices.
     static std::size_t MaskCount(unsigned threads, std::size_t pixels);
     bool Changed(const LineTarget& lineTarget, std::uint32_t argb) const
     {
@@ -115,8 +114,8 @@ private:
             RasterScaledLine(pixels, colour, scale, line.x1, line.y1, line.x2, line.y2));
     }
     void Submit();
-    void DrawBatch(const Batch& batch, MaskSets::Mask& mask) const;
-    // The owner draws the batch being filled into a mask of the current set.
+    void DrawBatch(const Batch& batch, Masks::Mask& mask) const;
+    // The owner draws the batch being filled into a mask.
     void DrawFillingHere();
     // The owner draws the batch being filled on the pixels at once.
     void DrawFillingOnPixels();
@@ -135,7 +134,7 @@ private:
     bool fillingWaited = false; // the batch being filled was there at the last turn already
     Batch filling;
     PixelRect dirty; // set on the pixels and not yet told
-    MaskSets masks;
+    Masks masks;
     BatchStore store { kBatchLines };
     Threading::JobGroup batches;
 };

@@ -1,0 +1,102 @@
+#pragma once
+// The line batcher's masks. A batch draws into a mask that no other batch holds meanwhile, its
+// thread's own where that is free, so that masks stay in their threads' caches. At a turn the
+// owner merges onto the pixels every mask that no batch holds then, and asks for the others: a
+// batch that starts leaves a mask asked for to the owner while another is free, and the owner
+// merges it at a later turn. So a turn waits for no worker while a mask is free (the owner's
+// own, where there is one a thread), and one whose thread was put aside holds up nothing but
+// its own lines. One mask a thread is enough for every thread to draw at
+// once, where masks in two sets, one drawn into while the other waited for its merge, took twice
+// the memory for it: on a screen at a high scale, where the memory holds fewer masks than there
+// are threads, that held threads back. Free of Qt.
+//
+// Contracts: any thread holds masks; the thread that made them alone makes and merges them, and
+// it holds none while it does; masks are made, and all merged, with no batch holding one.
+
+#include "platform/drawing/LineRaster.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform::Drawing {
+
+class Masks {
+public:
+    // A byte a pixel, zero but where a line has set it, and what bounds the pixels set.
+    class Mask {
+    public:
+        MaskBuffer Buffer() const { return { bytes.get(), width, height, width }; }
+        // Bounds the pixels that lines drawn into it have set.
+        void Marked(PixelRect changed) { dirty = dirty.United(changed); }
+
+    private:
+        friend class Masks;
+        struct Free {
+            void operator()(std::uint8_t* memory) const { std::free(memory); }
+        };
+        std::unique_ptr<std::uint8_t[], Free> bytes;
+        int width = 0, height = 0;
+        PixelRect dirty;
+    };
+
+    // A mask held for one batch, until the hold goes. `thread`: the holder's index, whose own
+    // mask it takes when that is free.
+    class Held {
+    public:
+        Held(Masks& masks, unsigned thread);
+        ~Held();
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        Mask& operator*() const { return *mask; }
+        Mask* operator->() const { return mask; }
+
+    private:
+        Masks& masks;
+        std::size_t index;
+        Mask* mask;
+    };
+
+    // `count` masks, each of `width` x `height` bytes, all zero: the memory comes zeroed from
+    // the system, and merging leaves a mask clear, so masks of that size are kept. Throws
+    // std::bad_alloc without the memory, leaving none. No batch may hold a mask.
+    void Make(std::size_t count, int width, int height);
+    // None left, their memory given back.
+    void Clear() noexcept;
+    // How many there are; 0 when none are made.
+    std::size_t Count() const { return masks.size(); }
+    // How many masks have been made so far, for a warm-up to be seen to have readied them.
+    std::size_t Made() const { return made; }
+    // Has the system give every mask's pages now, so that the first lines fault none.
+    void TouchPages() noexcept;
+
+    // Sets `pixels` to `colour` wherever a mask that no batch holds now is set, and clears it;
+    // asks for the others, which batches that start then leave while another is free. Waits
+    // only where every mask is held, for one of them, in turn. What it set.
+    PixelRect MergeFree(PixelBuffer pixels, std::uint32_t colour) noexcept;
+    // Merges every mask, with no batch holding one: for a flush.
+    PixelRect MergeAll(PixelBuffer pixels, std::uint32_t colour) noexcept;
+
+private:
+    // Merges the masks `merging` names, which the owner holds.
+    PixelRect Merge(PixelBuffer pixels, std::uint32_t colour) noexcept;
+    void LetGoOfMerged() noexcept;
+    void CheckOwner() const;
+    void CheckNoneHeld();
+
+    const std::thread::id owner = std::this_thread::get_id();
+    std::vector<Mask> masks;
+    std::unique_ptr<std::mutex[]> held; // one a mask, locked by its batch or by a merge
+    std::unique_ptr<std::atomic<bool>[]> asked; // one a mask: the owner would merge it
+    std::size_t made = 0;
+    std::vector<std::size_t> merging; // the masks a merge holds, room for all of them
+    std::size_t waitedFor = 0; // the mask a merge that finds every one held waits for next
+    std::vector<std::uint64_t> mergeRow; // a row of the merged masks or'd, eight bytes a word
+};
+
+} // namespace platform::Drawing
