@@ -98,11 +98,11 @@ void Masks::TouchPages() noexcept
 PixelRect Masks::MergeFree(PixelBuffer pixels, std::uint32_t colour) noexcept
 {
     CheckOwner();
-    merging.clear();
     for (std::size_t i = 0; i < masks.size(); ++i) {
-        const bool free = held[i].try_lock();
-        asked[i].store(!free, std::memory_order_relaxed);
-        if (free) merging.push_back(i); // within the room Make reserved
+        if (held[i].try_lock())
+            Taken(i);
+        else
+            asked[i].store(true, std::memory_order_relaxed);
     }
     // Every mask held, as where there are fewer masks than threads and the batches waiting for
     // one take each as it is let go: the end of one batch is waited for, in turn, so that what
@@ -110,34 +110,35 @@ PixelRect Masks::MergeFree(PixelBuffer pixels, std::uint32_t colour) noexcept
     if (merging.empty() && !masks.empty()) {
         const std::size_t next = waitedFor++ % masks.size();
         held[next].lock();
-        asked[next].store(false, std::memory_order_relaxed);
-        merging.push_back(next);
+        Taken(next);
     }
-    const PixelRect merged = Merge(pixels, colour);
-    LetGoOfMerged();
-    return merged;
+    return MergeTaken(pixels, colour);
 }
 
 PixelRect Masks::MergeAll(PixelBuffer pixels, std::uint32_t colour) noexcept
 {
     CheckOwner();
     CheckNoneHeld();
-    merging.clear();
     for (std::size_t i = 0; i < masks.size(); ++i) {
         held[i].lock();
-        asked[i].store(false, std::memory_order_relaxed);
-        merging.push_back(i);
+        Taken(i);
     }
-    const PixelRect merged = Merge(pixels, colour);
-    LetGoOfMerged();
-    return merged;
+    return MergeTaken(pixels, colour);
 }
 
-void Masks::LetGoOfMerged() noexcept
+void Masks::Taken(std::size_t index) noexcept
 {
+    asked[index].store(false, std::memory_order_relaxed);
+    merging.push_back(index); // within the room Make reserved
+}
+
+PixelRect Masks::MergeTaken(PixelBuffer pixels, std::uint32_t colour) noexcept
+{
+    const PixelRect merged = Merge(pixels, colour);
     for (const std::size_t i : merging)
         held[i].unlock();
     merging.clear();
+    return merged;
 }
 
 // Eight mask bytes are taken at a time: the masks of every worker add up to megabytes.

@@ -83,9 +83,11 @@ public:
     PixelRect MergeAll(PixelBuffer pixels, std::uint32_t colour) noexcept;
 
 private:
-    // Merges the masks `merging` names, which the owner holds.
+    // The owner has locked the mask at `index` for the next merge.
+    void Taken(std::size_t index) noexcept;
+    // Merges the masks taken, and lets go of them.
+    PixelRect MergeTaken(PixelBuffer pixels, std::uint32_t colour) noexcept;
     PixelRect Merge(PixelBuffer pixels, std::uint32_t colour) noexcept;
-    void LetGoOfMerged() noexcept;
     void CheckOwner() const;
     void CheckNoneHeld();
 
@@ -94,7 +96,7 @@ private:
     std::unique_ptr<std::mutex[]> held; // one a mask, locked by its batch or by a merge
     std::unique_ptr<std::atomic<bool>[]> asked; // one a mask: the owner would merge it
     std::size_t made = 0;
-    std::vector<std::size_t> merging; // the masks a merge holds, room for all of them
+    std::vector<std::size_t> merging; // the masks taken for a merge, room for all of them
     std::size_t waitedFor = 0; // the mask a merge that finds every one held waits for next
     std::vector<std::uint64_t> mergeRow; // a row of the merged masks or'd, eight bytes a word
 };

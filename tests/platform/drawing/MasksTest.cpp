@@ -75,14 +75,19 @@ private:
     std::thread worker;
 };
 
+// Masks over pixels of 8 x 8, as many as a test makes.
+class MasksOnEightByEight : public testing::Test {
+protected:
+    Masks masks;
+    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(64, 0);
+    const PixelBuffer buffer { pixels.data(), 8, 8, 8 };
+};
+
 // A mask that a batch holds through a merge is merged at a later one, once the batch has let
 // go; the merges meanwhile wait for nothing and take the masks no batch holds.
-TEST(Masks, AMaskHeldThroughAMergeIsMergedOnceItsBatchHasEnded)
+TEST_F(MasksOnEightByEight, AMaskHeldThroughAMergeIsMergedOnceItsBatchHasEnded)
 {
-    Masks masks;
     masks.Make(2, 8, 8);
-    std::vector<std::uint32_t> pixels(64, 0);
-    const PixelBuffer buffer { pixels.data(), 8, 8, 8 };
 
     SlowBatch slow(masks, 0, 1, 1);
     std::thread([&] { DrawAt(Masks::Held(masks, 1), 2, 2); }).join(); // the other mask
@@ -100,12 +105,9 @@ TEST(Masks, AMaskHeldThroughAMergeIsMergedOnceItsBatchHasEnded)
 
 // A mask that a merge could not take, a batch that starts leaves to the next merge while
 // another is free, though it is its own thread's.
-TEST(Masks, ABatchLeavesAMaskAskedForWhileAnotherIsFree)
+TEST_F(MasksOnEightByEight, ABatchLeavesAMaskAskedForWhileAnotherIsFree)
 {
-    Masks masks;
     masks.Make(3, 8, 8);
-    std::vector<std::uint32_t> pixels(64, 0);
-    const PixelBuffer buffer { pixels.data(), 8, 8, 8 };
 
     {
         SlowBatch first(masks, 0, 1, 1); // thread 0's own mask
@@ -122,12 +124,9 @@ TEST(Masks, ABatchLeavesAMaskAskedForWhileAnotherIsFree)
 
 // Where batches hold every mask, as where there are fewer masks than threads, a merge waits for
 // one of them to end, so that what is drawn keeps showing.
-TEST(Masks, WithEveryMaskHeldAMergeWaitsForOne)
+TEST_F(MasksOnEightByEight, WithEveryMaskHeldAMergeWaitsForOne)
 {
-    Masks masks;
     masks.Make(1, 8, 8);
-    std::vector<std::uint32_t> pixels(64, 0);
-    const PixelBuffer buffer { pixels.data(), 8, 8, 8 };
 
     SlowBatch slow(masks, 0, 1, 1);
     std::thread ender([&] {
