@@ -1,6 +1,6 @@
 // Whole presses on a drawing area in memory, with no Qt on any thread: the real reader, batcher,
-// rasterisers and pool, and a stand-in for the message loop that takes the turns a press offers,
-// so that the presents, the progress and the end of a press run as in the window. Under
+// rasterisers and pool, and loop turns whose own part does nothing, taken wherever a press offers
+// one, so that the presents, the progress and the end of a press run as in the window. Under
 // ThreadSanitizer, with nothing suppressed, this checks whatever a worker and the window's
 // thread share on the real path. Every press is held to the same press on one core: the same
 // pixels, and the same error.
