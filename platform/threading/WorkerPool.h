@@ -52,30 +52,10 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // The stack a worker takes: its deepest call (a job that rasterises, decodes or reads, and
-    // the error it may end in) takes under 16 KiB, sanitizers included, where a thread's default
-    // of 8 MiB would reserve 112 MiB of address space on 15 cores, which a process under a limit
-    // needs for its window. A sanitizer's runtime reports a fault on the thread that met it, in
-    // deep calls of its own.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    static constexpr std::size_t kWorkerStackBytes = 1 << 20;
-#else
-    static constexpr std::size_t kWorkerStackBytes = 128 << 10;
-#endif
-
-    unsigned Workers() const
-    {
-        return workerCount;
-    }
+    unsigned Workers() const { return workerCount; }
     // The thread index the owner runs jobs as, and how many indices there are.
-    unsigned OwnerIndex() const
-    {
-        return workerCount;
-    }
-    unsigned ThreadIndices() const
-    {
-        return workerCount + 1;
-    }
+    unsigned OwnerIndex() const { return workerCount; }
+    unsigned ThreadIndices() const { return workerCount + 1; }
     // Works with this many workers from now on. No job may be queued or running.
     void SetWorkers(unsigned count);
     // Starts the workers now, not with the first job: starting a thread takes a fraction of a
@@ -103,6 +83,17 @@ public:
     // Drops the group's jobs that no worker has started; those running go on, for a wait to see
     // them end (one that gives turns, say, where they may wait on storage).
     void Drop(JobGroup& group) noexcept;
+
+    // The stack a worker takes: its deepest call (a job that rasterises, decodes or reads, and
+    // the error it may end in) takes under 16 KiB, sanitizers included, where a thread's default
+    // of 8 MiB would reserve 112 MiB of address space on 15 cores, which a process under a limit
+    // needs for its window. A sanitizer's runtime reports a fault on the thread that met it, in
+    // deep calls of its own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr std::size_t kWorkerStackBytes = 1 << 20;
+#else
+    static constexpr std::size_t kWorkerStackBytes = 128 << 10;
+#endif
 
     // How long the owner waits for a job on a worker before it lets the workers go from cores of
     // their own: past any share a fair neighbour takes, short of a freeze.
