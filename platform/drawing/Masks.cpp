@@ -118,9 +118,10 @@ PixelRect Masks::MergeFree(PixelBuffer pixels, std::uint32_t colour) noexcept
 PixelRect Masks::MergeAll(PixelBuffer pixels, std::uint32_t colour) noexcept
 {
     CheckOwner();
-    CheckNoneHeld();
     for (std::size_t i = 0; i < masks.size(); ++i) {
-        held[i].lock();
+        const bool free = held[i].try_lock();
+        SEGDRAW_CONTRACT(free, "masks are made, and all merged, with no batch holding one");
+        if (!free) held[i].lock();
         Taken(i);
     }
     return MergeTaken(pixels, colour);
