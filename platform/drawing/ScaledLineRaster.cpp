@@ -4,6 +4,7 @@
 #include "platform/drawing/WideArithmetic.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -54,6 +55,11 @@ public:
         const std::int64_t twoD = 2 * d;
         auto device = [&](int p) { return (2 * std::int64_t(p) + 1) * n - d; };
         const std::int64_t halfWidth = (w - 1) * d; // h, in the same units
+        // floor(v / 2d): a shift where d is a power of two, as at every usual scale (5/4, 3/2,
+        // 2, 3). A short line's divisions take much of its time.
+        const int twoDShift
+            = std::has_single_bit(std::uint64_t(twoD)) ? std::countr_zero(std::uint64_t(twoD)) : -1;
+        auto overTwoD = [&](Wide v) { return twoDShift >= 0 ? v >> twoDShift : FloorDiv(v, twoD); };
 
         const std::int64_t dx = std::int64_t(x2) - x1;
         const std::int64_t dy = std::int64_t(y2) - y1;
@@ -78,11 +84,11 @@ public:
         // The steps along the major axis, from round(A1 -+ h) to round(A2 -+ h) +- (w - 1), each
         // rounding breaking a tie down: round(v) = ceil(v - 1/2).
         if (signA > 0) {
-            firstStep = std::int64_t(CeilDiv(a1 - halfWidth - d, twoD));
-            lastStep = std::int64_t(CeilDiv(a2 - halfWidth - d, twoD)) + (w - 1);
+            firstStep = -std::int64_t(overTwoD(halfWidth + d - a1));
+            lastStep = -std::int64_t(overTwoD(halfWidth + d - a2)) + (w - 1);
         } else {
-            firstStep = -std::int64_t(CeilDiv(a1 + halfWidth - d, twoD));
-            lastStep = -std::int64_t(CeilDiv(a2 + halfWidth - d, twoD)) + (w - 1);
+            firstStep = std::int64_t(overTwoD(d - halfWidth - a1));
+            lastStep = std::int64_t(overTwoD(d - halfWidth - a2)) + (w - 1);
         }
         firstStep = std::max<std::int64_t>(firstStep, signA > 0 ? 0 : -(limitA - 1));
         lastStep = std::min<std::int64_t>(lastStep, signA > 0 ? limitA - 1 : 0);
@@ -94,7 +100,7 @@ public:
         // and the part of the numerator that does not grow with k divides by 2d on its own.
         const Wide start = Wide(signB * b1 - d * w) * lengthA - Wide(signA * a1) * lengthB
             + Wide(twoD) * lengthA - 1;
-        offset = FloorDiv(start, twoD);
+        offset = overTwoD(start);
 
         // The steps where the w pixels across meet the buffer, and where all of them lie in it:
         // first(k) from lowestAcross - (w - 1), or lowestAcross, up to highestAcross, or
@@ -248,6 +254,7 @@ private:
                     const std::int64_t lowestB = signB > 0 ? seed : -(seed + (across - 1));
                     const std::ptrdiff_t base = majorIndex + std::ptrdiff_t(lowestB) * minorStride;
                     const std::ptrdiff_t stepB = signB * minorStride;
+#pragma GCC unroll 4
                     for (std::int64_t t = 0; t < steps; ++t) {
                         plot(base + t * stepA + std::ptrdiff_t(position >> kFraction) * stepB,
                             minorStride, across);
@@ -270,6 +277,7 @@ private:
             [&](std::int64_t k, std::int64_t seed, std::uint64_t position, std::int64_t steps) {
                 const std::int64_t lowestB = signB > 0 ? seed : -(seed + 1);
                 const std::ptrdiff_t base = std::ptrdiff_t(signA * k) * majorStride + lowestB;
+#pragma GCC unroll 4
                 for (std::int64_t t = 0; t < steps; ++t) {
                     plot.Pair(base + t * stepA + std::ptrdiff_t(position >> kFraction) * signB);
                     position += slope;
@@ -295,6 +303,7 @@ private:
                 const std::ptrdiff_t origin
                     = std::ptrdiff_t(signA * k) + std::ptrdiff_t(seed) * stepB;
                 std::int64_t t = 0;
+#pragma GCC unroll 2
                 for (; t + 1 < steps; t += 2) {
                     const auto first = std::ptrdiff_t(position >> kFraction);
                     const auto moved = std::ptrdiff_t((position + slope) >> kFraction) - first;
