@@ -13,7 +13,6 @@ Graphics::Graphics(Surface& surface)
 Graphics::Graphics(Surface& surface, LineBatcher& lines)
     : surface(surface)
     , lines(lines)
-    , cores(lines.Workers())
     , present(PresentLines, this)
 {
 }
@@ -30,7 +29,9 @@ void Graphics::OfferTurn(Threading::Step step) noexcept
 
 void Graphics::PresentLines(void* graphics, Threading::Step step) noexcept
 {
-    static_cast<Graphics*>(graphics)->lines.Present(step);
+    Graphics& context = *static_cast<Graphics*>(graphics);
+    if (!context.cores) context.cores.emplace(context.lines.Workers());
+    context.lines.Present(step);
 }
 
 void Graphics::DrawLine(const Pen& pen, int x1, int y1, int x2, int y2)

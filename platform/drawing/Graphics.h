@@ -12,6 +12,7 @@
 #include "platform/threading/WorkerPool.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace platform::Drawing {
@@ -52,8 +53,9 @@ private:
 
     Surface& surface;
     LineBatcher& lines;
-    // A drawing context lasts as long as a press: meanwhile each worker keeps a core of its own.
-    Threading::WorkerPool::CoresApart cores;
+    // A drawing context lasts as long as a press: from its first turn on, each worker keeps a
+    // core of its own. A press shorter than a turn makes no system calls for it.
+    std::optional<Threading::WorkerPool::CoresApart> cores;
     Threading::TurnWork present;
 };
 
