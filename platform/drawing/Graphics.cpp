@@ -13,7 +13,7 @@ Graphics::Graphics(Surface& surface)
 Graphics::Graphics(Surface& surface, LineBatcher& lines)
     : surface(surface)
     , lines(lines)
-    , present(PresentLines, this)
+    , turnWork(TakeTurn, this)
 {
 }
 
@@ -27,7 +27,7 @@ void Graphics::OfferTurn(Threading::Step step) noexcept
     Threading::OfferLoopTurn(step);
 }
 
-void Graphics::PresentLines(void* graphics, Threading::Step step) noexcept
+void Graphics::TakeTurn(void* graphics, Threading::Step step) noexcept
 {
     Graphics& context = *static_cast<Graphics*>(graphics);
     if (!context.cores) context.cores.emplace(context.lines.Workers());

@@ -5,10 +5,10 @@
 // batch that starts leaves a mask asked for to the owner while another is free, and the owner
 // merges it at a later turn. So a turn waits for no worker while a mask is free (the owner's
 // own, where there is one a thread), and one whose thread was put aside holds up nothing but
-// its own lines. One mask a thread is enough for every thread to draw at
-// once, where masks in two sets, one drawn into while the other waited for its merge, took twice
-// the memory for it: on a screen at a high scale, where the memory holds fewer masks than there
-// are threads, that held threads back. Free of Qt.
+// its own lines. One mask a thread is enough for every thread to draw at once, where masks in
+// two sets, one drawn into while the other waited for its merge, took twice the memory for it:
+// on a screen at a high scale, where the memory holds fewer masks than there are threads, that
+// held threads back. Free of Qt.
 //
 // Contracts: any thread holds masks; the thread that made them alone makes and merges them, and
 // it holds none while it does; masks are made, and all merged, with no batch holding one.
