@@ -10,6 +10,7 @@
 #include "platform/startup/ProcessDefaults.h"
 #include "platform/startup/StandardDescriptors.h"
 #include "platform/threading/LoopTurns.h"
+#include "platform/threading/PressCores.h"
 #include "render/Options.h"
 #include "render/PngFile.h"
 #include "render/TerminalProgress.h"
@@ -90,6 +91,7 @@ int Render(const render::Options& options)
         render::TerminalProgress progress(name);
         const platform::Desktop::ProgressDisplayInUse progressShows(progress);
         const platform::Threading::LoopTurns turns([] {}, std::chrono::milliseconds(16));
+        const platform::Threading::PressCores cores(platform::Threading::WorkerPool::Shared());
         drawing::PointFileStream body(fromStandardInput ? "/dev/stdin" : options.input.c_str());
         if (body.OpenError() != 0) {
             Say("cannot open " + name + ": " + std::strerror(body.OpenError()));

@@ -9,10 +9,8 @@
 #include "platform/drawing/Geometry.h"
 #include "platform/drawing/Pen.h"
 #include "platform/threading/LoopTurns.h"
-#include "platform/threading/WorkerPool.h"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 
 namespace platform::Drawing {
@@ -49,15 +47,11 @@ public:
 private:
     // The drawing's one offer of a turn, after each call.
     static void OfferTurn(Threading::Step step) noexcept;
-    // What each turn does while the context lives: holds the workers to cores of their own from
-    // the first on, and puts the lines drawn so far on the surface.
-    static void TakeTurn(void* graphics, Threading::Step step) noexcept;
+    // What each turn does while the context lives: puts the lines drawn so far on the surface.
+    static void Present(void* graphics, Threading::Step step) noexcept;
 
     Surface& surface;
     LineBatcher& lines;
-    // A drawing context lasts as long as a press: from its first turn on, each worker keeps a
-    // core of its own. A press shorter than a turn makes no system calls for it.
-    std::optional<Threading::WorkerPool::CoresApart> cores;
     Threading::TurnWork turnWork;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Readying.h"
 #include "platform/threading/LoopTurns.h"
+#include "platform/threading/PressCores.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -110,6 +111,7 @@ void DispatchNowOrHeld(std::function<void()> handler)
     RunReportingErrors([&handler] {
         const BusyCursor busy;
         const Threading::LoopTurns turns(RunLoopWithoutInput, kRefreshInterval);
+        const Threading::PressCores cores(Threading::WorkerPool::Shared());
         handler();
     });
     running = false;

@@ -1,5 +1,8 @@
 #include "platform/threading/AddressSpaceLeft.h"
 
+#include "platform/threading/MemoryCgroup.h"
+
+#include <algorithm>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -33,6 +36,14 @@ std::optional<std::size_t> AddressSpaceLeft()
     // Not known, or all taken: as if nothing were left.
     if (mapped == 0 || mapped >= limit.rlim_cur) return std::size_t(0);
     return std::size_t(limit.rlim_cur - mapped);
+}
+
+std::optional<std::size_t> MemoryLeft()
+{
+    const std::optional<std::size_t> addressSpace = AddressSpaceLeft();
+    const std::optional<std::size_t> cgroup = MemoryCgroupLeft();
+    if (addressSpace && cgroup) return std::min(*addressSpace, *cgroup);
+    return addressSpace ? addressSpace : cgroup;
 }
 
 } // namespace platform::Threading

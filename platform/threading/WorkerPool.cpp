@@ -1,6 +1,7 @@
 #include "platform/threading/WorkerPool.h"
 
 #include "platform/contracts/Contract.h"
+#include "platform/threading/CpuQuota.h"
 #include "platform/threading/WorkerCores.h"
 
 #include <algorithm>
@@ -8,19 +9,9 @@
 #include <optional>
 #include <utility>
 
-#include <sched.h>
-
 namespace platform::Threading {
 
 namespace {
-
-unsigned CoresAvailable()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return unsigned(std::max(1, CPU_COUNT(&set)));
-}
 
 // The pool whose job this thread is running, if any.
 thread_local const WorkerPool* runningJobOf = nullptr;
@@ -29,12 +20,18 @@ thread_local const WorkerPool* runningJobOf = nullptr;
 
 WorkerPool& WorkerPool::Shared()
 {
-    static WorkerPool pool(CoresAvailable() - 1);
+    static WorkerPool pool(CoresToUse() - 1, true);
     return pool;
 }
 
 WorkerPool::WorkerPool(unsigned workers)
+    : WorkerPool(workers, false)
+{
+}
+
+WorkerPool::WorkerPool(unsigned workers, bool followsTheCores)
     : workerCount(workers)
+    , followsTheCores(followsTheCores)
 {
 }
 
@@ -60,6 +57,25 @@ void WorkerPool::SetWorkers(unsigned count)
     }
     Stop();
     workerCount = count;
+    followsTheCores = false;
+}
+
+void WorkerPool::FollowTheCores(unsigned most)
+{
+    followsTheCores = true;
+    mostWorkers = most;
+    FitToTheCores();
+}
+
+void WorkerPool::FitToTheCores()
+{
+    CheckCaller();
+    SEGDRAW_CONTRACT(coresApartAsked == 0, "the pool is fitted to the cores with none held apart");
+    if (!followsTheCores) return;
+    const unsigned fit = std::min(CoresToUse() - 1, mostWorkers);
+    if (fit == workerCount) return;
+    SetWorkers(fit);
+    followsTheCores = true;
 }
 
 void WorkerPool::Start()

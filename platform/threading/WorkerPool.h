@@ -44,7 +44,8 @@ namespace platform::Threading {
 
 class WorkerPool {
 public:
-    // The process's pool: a worker for each core available to it besides the window's thread.
+    // The process's pool: a worker for each core the process may use besides the window's
+    // thread (CpuQuota.h), following the cores at each press.
     static WorkerPool& Shared();
 
     explicit WorkerPool(unsigned workers);
@@ -56,8 +57,20 @@ public:
     // The thread index the owner runs jobs as, and how many indices there are.
     unsigned OwnerIndex() const { return workerCount; }
     unsigned ThreadIndices() const { return workerCount + 1; }
-    // Works with this many workers from now on. No job may be queued or running.
+    // Works with this many workers from now on, whatever the cores; no longer follows them. No
+    // job may be queued or running.
     void SetWorkers(unsigned count);
+    // From now on takes a worker for each core the process may use besides the owner's
+    // (CoresToUse, CpuQuota.h), and no more than `most`, at once and at each FitToTheCores: so
+    // that a pool started on 2 cores and given 5 uses 5 from the next press on. No job may be
+    // queued or running.
+    static constexpr unsigned kAsManyAsTheCores = ~0u;
+    void FollowTheCores(unsigned most = kAsManyAsTheCores);
+    // Where the pool follows the cores, takes as many workers as they allow now; what a press
+    // does as it starts (PressCores.h). Reads the affinity and the cgroups' quota, a few tens of
+    // microseconds, and starts or ends threads only where the count changes. No job may be queued
+    // or running, nor cores held apart.
+    void FitToTheCores();
     // Starts the workers now, not with the first job: starting a thread takes a fraction of a
     // millisecond and more, as long as a small piece of work, so a program that has a moment to
     // spare before its first work spends it here.
@@ -118,6 +131,8 @@ public:
 private:
     friend class JobGroup;
 
+    WorkerPool(unsigned workers, bool followsTheCores);
+
     void StartWorkers();
     void Serve(unsigned index);
     // Runs a job on this thread as `thread`, handing its error to its group, then counts it
@@ -137,6 +152,8 @@ private:
     void CheckCaller() const;
 
     unsigned workerCount;
+    bool followsTheCores = false;
+    unsigned mostWorkers = kAsManyAsTheCores;
     const std::thread::id owner = std::this_thread::get_id();
     std::mutex mutex;
     JobQueue queue;

@@ -9,6 +9,7 @@
 #include "platform/drawing/LineBatcher.h"
 #include "platform/drawing/MemorySurface.h"
 #include "platform/threading/LoopTurns.h"
+#include "platform/threading/PressCores.h"
 #include "platform/threading/WorkerPool.h"
 #include "tests/support/WorkersCores.h"
 #include "tests/support/WorkingDirectory.h"
@@ -38,6 +39,7 @@ using platform::Drawing::Graphics;
 using platform::Drawing::LineBatcher;
 using platform::Drawing::MemorySurface;
 using platform::Threading::LoopTurns;
+using platform::Threading::PressCores;
 using platform::Threading::WorkerPool;
 using namespace std::chrono_literals;
 
@@ -85,6 +87,7 @@ bool Press(const char* path, MemorySurface& area, WorkerPool& pool, LineBatcher&
     if (turns == Turns::Steady || turns == Turns::AtEveryOffer)
         loop.emplace([] {}, turns == Turns::AtEveryOffer ? 0ms : 16ms);
     if (turns == Turns::MovingCores) loop.emplace(MoveCoresAtSomeTurns, 0ms);
+    const PressCores cores(pool); // as the forms and segdraw-render make for a press
     PointFileStream body(path, {}, pool);
     Graphics graphics(area, batcher);
     try {

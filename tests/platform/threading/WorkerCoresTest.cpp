@@ -2,13 +2,18 @@
 // not the one it runs on, while there are enough; the owner's cores shared where there are too
 // few; every core the owner may run on when the work ends, and as soon as a wait has been held
 // up by a worker for long enough.
+#include "platform/threading/CpuQuota.h"
+#include "platform/threading/LoopTurns.h"
+#include "platform/threading/PressCores.h"
 #include "platform/threading/WorkerCores.h"
 #include "platform/threading/WorkerPool.h"
 #include "tests/support/WorkersCores.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -19,6 +24,7 @@ namespace {
 
 using platform::Threading::CoresOfTheirOwn;
 using platform::Threading::JobGroup;
+using platform::Threading::PressCores;
 using platform::Threading::Runner;
 using platform::Threading::WorkerPool;
 using testing_support::ExpectEachWorkerOn;
@@ -128,6 +134,50 @@ TEST_F(WorkerCoresOnThreads, AWaitHeldUpByAWorkerLetsTheWorkersGo)
         else
             pool.Wait(group);
         ExpectEachWorkerOn(pool, everyCore);
+    }
+}
+
+// A pool that follows the cores, started on one and given them all mid-run, and back: each press
+// takes a worker for every core the process may use as it starts, besides the owner's, and no
+// more than its most; from its first turn on they are apart.
+TEST_F(WorkerCoresOnThreads, EachPressTakesTheCoresTheProcessMayUseAsItStarts)
+{
+    const std::optional<unsigned> quota = platform::Threading::CpuQuotaCores();
+    const unsigned every = std::min<unsigned>(CPU_COUNT(&everyCore), quota.value_or(CPU_SETSIZE));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    RunThisThreadOn(one);
+    WorkerPool pool(0);
+    pool.FollowTheCores();
+    RunThisThreadOn(everyCore);
+    {
+        const platform::Threading::LoopTurns turns([] {}, 0ms);
+        const PressCores press(pool);
+        EXPECT_EQ(pool.Workers(), every - 1) << "the cores given mid-run";
+        platform::Threading::OfferLoopTurn(platform::Threading::Step::Large);
+        if (every >= 3) {
+            for (const cpu_set_t& worker : WorkersCores(pool))
+                EXPECT_EQ(CPU_COUNT(&worker), 1) << "a core of its own from the first turn";
+        }
+    }
+    ExpectEachWorkerOn(pool, everyCore);
+    RunThisThreadOn(one);
+    {
+        const PressCores press(pool);
+        EXPECT_EQ(pool.Workers(), 0u) << "the cores taken away";
+    }
+    RunThisThreadOn(everyCore);
+    pool.FollowTheCores(1);
+    {
+        const PressCores press(pool);
+        EXPECT_EQ(pool.Workers(), std::min(1u, every - 1)) << "no more than its most";
+    }
+    pool.SetWorkers(2);
+    RunThisThreadOn(one);
+    {
+        const PressCores press(pool);
+        EXPECT_EQ(pool.Workers(), 2u) << "a count set stays";
     }
 }
 
