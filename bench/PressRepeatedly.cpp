@@ -8,7 +8,7 @@
 #include "app/Form1.h"
 #include "platform/forms/Application.h"
 #include "platform/qt/NativeControl.h"
-#include "platform/startup/WarmUps.h"
+#include "app/WarmUps.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <QAbstractButton>
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
         if (cold)
             platform::Threading::WorkerPool::Shared().Start();
         else
-            platform::Startup::RunWarmUps(platform::Startup::ProgramWarmUps());
+            platform::Startup::RunWarmUps(ProgramWarmUps());
     });
 
     Form1 form;

@@ -4,9 +4,11 @@
 // font is opened.
 //   segdraw-render [-o OUTPUT.png] [--scale S] [FILE]
 #include "drawing/DrawPointFile.h"
+#include "drawing/ReaderShare.h"
 #include "platform/desktop/Progress.h"
 #include "platform/drawing/Graphics.h"
 #include "platform/drawing/MemorySurface.h"
+#include "platform/startup/AddressSpaceBudget.h"
 #include "platform/startup/ProcessDefaults.h"
 #include "platform/startup/StandardDescriptors.h"
 #include "platform/threading/LoopTurns.h"
@@ -84,6 +86,10 @@ int Render(const render::Options& options)
     const bool fromStandardInput = options.input == "-";
     const std::string name = fromStandardInput ? "standard input" : options.input;
     platform::Drawing::MemorySurface area(kDrawingArea, options.scale);
+    // Under a limit on memory, the workers only where a render on every core has room for them
+    // and the picture, decided before any of it is taken.
+    platform::Startup::BudgetWorkers(
+        std::size_t(area.Width()) * std::size_t(area.Height()), drawing::ReaderBytes);
     std::string error;
     {
         // The progress shows, and the press's turns come, as in the window: the loop's own part

@@ -1,6 +1,8 @@
 #include "platform/startup/AddressSpaceBudget.h"
 
 #include "platform/drawing/LineBatcher.h"
+#include "platform/threading/AddressSpaceLeft.h"
+#include "platform/threading/CpuQuota.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <pthread.h>
@@ -39,14 +41,25 @@ void NarrowThreadStacksUnderALimit() noexcept
 // What a press on every core takes beyond one core's: the reader's blocks and values, the line
 // batcher's masks and batches (for a drawing area counted at the window's size), the workers'
 // stacks.
-bool RoomForEveryCore(std::optional<std::size_t> left, unsigned workers, std::size_t windowPixels)
+bool RoomForEveryCore(std::optional<std::size_t> left, unsigned workers, std::size_t windowPixels,
+    std::size_t readerBytes)
 {
     if (!left) return true;
-    const std::size_t everyCore = kReaderBytesOnEveryCore
+    const std::size_t everyCore = readerBytes
         + Drawing::LineBatcher::BytesOnEveryCore(workers, windowPixels)
         + workers * Threading::WorkerPool::kWorkerStackBytes;
     const std::size_t window = kImagesOfTheWindow * 4 * windowPixels + kPaintingBytes;
     return *left >= everyCore + window;
+}
+
+void BudgetWorkers(std::size_t windowPixels, std::size_t (*readerBytes)(unsigned workers))
+{
+    const std::optional<std::size_t> left = Threading::MemoryLeft();
+    if (!left) return;
+    const unsigned everyCore = Threading::CoresToUse() - 1;
+    const bool room
+        = RoomForEveryCore(left, everyCore, windowPixels, readerBytes ? readerBytes(everyCore) : 0);
+    Threading::WorkerPool::Shared().FollowTheCores(room ? everyCore : 0);
 }
 
 } // namespace platform::Startup

@@ -6,6 +6,7 @@
 #include "platform/startup/WarmUps.h"
 #include "platform/startup/WinMain.h"
 #include "platform/threading/AddressSpaceLeft.h"
+#include "platform/threading/LoopTurns.h"
 #include "platform/threading/WorkerPool.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +25,8 @@ namespace {
 // Also the name of the desktop entry and of the icon, so that desktops match them up.
 constexpr const char* kApplicationId = "org.segdraw.Segdraw";
 constexpr int kShowDefault = 10; // the show state of a program started the ordinary way
+// How long warm-ups that met a handler's turn wait before they look again.
+constexpr std::chrono::milliseconds kPutOff { 1 };
 
 // Qt's messages while it starts are kept until it has started. Without a display to open it
 // ends with a fatal one, and would abort; the start-up then says so in one line of its own and
@@ -76,6 +80,21 @@ std::size_t WindowPixels()
     return pixels;
 }
 
+// Once the message loop runs and the window shows, and so, as a rule, before the first click can
+// come: the workers where they have room, then the program's warm-ups, which start them first.
+// Inside a handler's turn of the loop, where they would meet its jobs at work, they are put off
+// until it has returned.
+void ReadyForTheFirstClick()
+{
+    if (platform::Threading::InLoopsPartOfATurn()) {
+        QTimer::singleShot(kPutOff, ReadyForTheFirstClick);
+        return;
+    }
+    const platform::Startup::Readying& readying = platform::Startup::HandedDown();
+    platform::Startup::BudgetWorkers(WindowPixels(), readying.readerBytes);
+    platform::Startup::RunWarmUps(readying.warmUps);
+}
+
 QIcon ApplicationIcon()
 {
     QIcon icon;
@@ -100,20 +119,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(name);
     QGuiApplication::setDesktopFileName(kApplicationId);
     QApplication::setWindowIcon(ApplicationIcon());
-    // Once the message loop runs, and so before the first click can come, the program's warm-ups,
-    // which start the workers first. Under a limit on the address space there are none until the
-    // window has shown at its size, which tells whether they have room: nothing meanwhile makes
-    // memory for them.
-    platform::Threading::WorkerPool& workers = platform::Threading::WorkerPool::Shared();
-    const unsigned everyCore = workers.Workers();
-    if (platform::Threading::AddressSpaceLeft()) workers.SetWorkers(0);
-    QTimer::singleShot(0, [&workers, everyCore] {
-        if (workers.Workers() != everyCore
-            && platform::Startup::RoomForEveryCore(
-                platform::Threading::AddressSpaceLeft(), everyCore, WindowPixels()))
-            workers.SetWorkers(everyCore);
-        platform::Startup::RunWarmUps(platform::Startup::ProgramWarmUps());
-    });
+    // Under a limit on memory there are no workers until the window has shown at its size, which
+    // tells whether they have room: nothing meanwhile makes memory for them.
+    if (platform::Threading::MemoryLeft()) platform::Threading::WorkerPool::Shared().FollowTheCores(0);
+    QTimer::singleShot(0, ReadyForTheFirstClick);
 
     char commandLine[] = "";
     return WinMain(nullptr, nullptr, commandLine, kShowDefault);

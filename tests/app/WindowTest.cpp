@@ -8,7 +8,7 @@
 #include "platform/forms/Application.h"
 #include "platform/qt/NativeControl.h"
 #include "platform/qt/QtBridge.h"
-#include "platform/startup/WarmUps.h"
+#include "app/WarmUps.h"
 #include "platform/startup/WinMain.h"
 #include "platform/threading/Thread.h"
 #include "platform/threading/WorkerPool.h"
@@ -228,7 +228,7 @@ TEST_F(FirstPress, MakesItsMasksBatchesAndBuffersWithoutTheWarmUps)
 
 TEST_F(FirstPress, MakesNoneAfterTheWarmUps)
 {
-    Startup::RunWarmUps(Startup::ProgramWarmUps());
+    Startup::RunWarmUps(ProgramWarmUps());
     const std::size_t before = MadeFresh();
     Click("button1");
     EXPECT_EQ(MadeFresh(), before) << "a warm-up is missing, or readies what a press does not take";

@@ -2,9 +2,11 @@
 of its own sets the constraint and then becomes segdraw (exec), so that the process that Program
 starts, and finds the window of by its id, is segdraw's own."""
 
+import errno
 import os
 import sys
 import tempfile
+import time
 
 SCRIPT = """\
 #!{python}
@@ -25,6 +27,9 @@ if {streams_into_closed_pipe}:
 closed = {closed_descriptor!r}
 if closed is not None:
     os.close(closed)
+if {cgroup!r}:
+    with open(os.path.join({cgroup!r}, "cgroup.procs"), "w") as procs:
+        procs.write(str(os.getpid()))
 os.execv({segdraw!r}, [{segdraw!r}])
 """
 
@@ -40,14 +45,78 @@ FONTS = """\
 """
 
 
+class NoMemoryCgroup(Exception):
+    """Why no memory cgroup can be made here."""
+
+
+class MemoryCgroup:
+    """A memory cgroup of its own with a limit, at the root of the memory hierarchy (cgroup v2's,
+    or v1's memory hierarchy), with no swap to go to; removed once its processes have ended.
+    Making one takes root: NoMemoryCgroup says why it cannot be made."""
+
+    def __init__(self, limit):
+        unified = "/sys/fs/cgroup"
+        try:
+            with open(os.path.join(unified, "cgroup.controllers")) as controllers:
+                v2 = "memory" in controllers.read().split()
+        except OSError:
+            v2 = False
+        root = unified if v2 else os.path.join(unified, "memory")
+        self.path = os.path.join(root, f"segdraw-test-{os.getpid()}-{time.monotonic_ns()}")
+        try:
+            if v2:
+                with open(os.path.join(root, "cgroup.subtree_control"), "w") as control:
+                    control.write("+memory")
+            os.mkdir(self.path)
+        except OSError as error:
+            raise NoMemoryCgroup(f"cannot make a memory cgroup in {root} ({error.strerror}): "
+                                 "it takes root and a writable cgroup file system") from error
+        try:
+            if v2:
+                self._write("memory.max", limit)
+                self._write("memory.swap.max", 0, optional=True)
+            else:
+                self._write("memory.limit_in_bytes", limit)
+                self._write("memory.memsw.limit_in_bytes", limit, optional=True)
+                self._write("memory.swappiness", 0, optional=True)
+        except OSError as error:
+            self.remove()
+            raise NoMemoryCgroup(f"cannot set a memory cgroup's limit ({error.strerror})") from error
+
+    def _write(self, name, value, optional=False):
+        try:
+            with open(os.path.join(self.path, name), "w") as file:
+                file.write(str(value))
+        except OSError as error:
+            if not (optional and error.errno in (errno.ENOENT, errno.EINVAL, errno.EACCES)):
+                raise
+
+    def remove(self):
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                os.rmdir(self.path)
+                return
+            except FileNotFoundError:
+                return
+            except OSError:  # its last process is still ending
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+
+
 class Launcher:
     """Use in a with block, which gives the path to hand to Program in place of segdraw's.
 
     address_space: a limit on the address space, in bytes, or None.
+    memory_cgroup: a memory cgroup's limit, in bytes, or None (NoMemoryCgroup where none can be
+    made here).
     streams_into_closed_pipe: standard output and error go into a pipe whose reader has gone.
     closed_descriptor: 0, 1 or 2, a standard descriptor closed, or None."""
 
-    def __init__(self, segdraw, address_space=None, streams_into_closed_pipe=False, closed_descriptor=None):
+    def __init__(self, segdraw, address_space=None, streams_into_closed_pipe=False, closed_descriptor=None,
+                 memory_cgroup=None):
+        self.cgroup = MemoryCgroup(memory_cgroup) if memory_cgroup else None
         self.folder = tempfile.TemporaryDirectory(prefix="segdraw-launcher-")
         self.path = os.path.join(self.folder.name, "segdraw")
         fonts = os.path.join(self.folder.name, "fonts.conf")
@@ -57,7 +126,8 @@ class Launcher:
             file.write(SCRIPT.format(python=sys.executable, segdraw=os.path.abspath(segdraw), fonts=fonts,
                                      address_space=address_space or 0,
                                      streams_into_closed_pipe=streams_into_closed_pipe,
-                                     closed_descriptor=closed_descriptor))
+                                     closed_descriptor=closed_descriptor,
+                                     cgroup=self.cgroup.path if self.cgroup else ""))
         os.chmod(self.path, 0o755)
 
     def __enter__(self):
@@ -65,4 +135,6 @@ class Launcher:
 
     def __exit__(self, *_):
         self.folder.cleanup()
+        if self.cgroup:
+            self.cgroup.remove()
         return False

@@ -1,13 +1,14 @@
 """The built program under what its surroundings may do to it, in a real X server: standard output
 and error into a pipe whose reader has gone, so that the line an error writes cannot be written;
 a standard descriptor closed; libraries named like those it needs in its working directory; a
-limit on the address space the program may reserve. None may end it, blacken its window or keep
-a press from drawing every line.
+limit on the address space the program may reserve, or on the memory of its cgroup. None may end
+it, blacken its window or keep a press from drawing every line.
 
     surroundings_test.py SEGDRAW DISPLAY-FILE closed-stderr [slow]
     surroundings_test.py SEGDRAW DISPLAY-FILE closed-descriptor plain|slow 0|1|2
     surroundings_test.py SEGDRAW DISPLAY-FILE planted-libraries plain|slow PLANTED-LIBRARY
     surroundings_test.py SEGDRAW DISPLAY-FILE address-space plain|slow SCALE PLAIN-WINDOW
+    surroundings_test.py SEGDRAW DISPLAY-FILE memory-cgroup plain|slow SCALE PLAIN-WINDOW
 """
 
 import os
@@ -20,7 +21,7 @@ import time
 import program
 from layout import AREA_HEIGHT, AREA_WIDTH, AREA_X, AREA_Y, LOAD_AND_DRAW, QUIT
 from program import CheckFailed, Program, check, line_pixels
-from constrained import Launcher
+from constrained import Launcher, NoMemoryCgroup
 import x11
 
 SLACK = 1.0  # how much slower the build runs than a plain one
@@ -155,13 +156,15 @@ class Pressed:
         return f"{self.red_count()} red pixels, exit code {self.exit_code}, standard error {self.errors[-3:]}"
 
 
-def press_under_limit(binary, display_name, body, scale, mebibytes=None, patience=30.0):
+def press_under_limit(binary, display_name, body, scale, mebibytes=None, patience=30.0, cgroup=False):
     """One press of the program (segdraw, or the plain window) under a limit of so many MiB (None:
-    none) at a scale, and then "ukonci"."""
+    none) at a scale, on its address space or (`cgroup`) on its memory cgroup, and then
+    "ukonci"."""
     environment = {"QT_SCALE_FACTOR": str(scale)} if scale != 1 else {}
     limit = None if mebibytes is None else mebibytes << 20
+    limits = {"memory_cgroup": limit} if cgroup else {"address_space": limit}
     try:
-        with Launcher(binary, address_space=limit) as launcher, \
+        with Launcher(binary, **limits) as launcher, \
                 Program(launcher, display_name, body, environment, scale=scale, patience=patience) as window:
             left, top = window.at(AREA_X, AREA_Y)
             width, height = window.at(AREA_WIDTH, AREA_HEIGHT)
@@ -234,8 +237,43 @@ def address_space(segdraw, display_name, speed, scale, plain_window, *_):
               f"under {mebibytes} MiB at scale {scale}: {limited}; without a limit: {unlimited}")
 
 
+def memory_cgroup(segdraw, display_name, speed, scale, plain_window, *_):
+    """In a memory cgroup, from the lowest limit at which a plain Qt window of the same layout draws
+    a press's lines as it does without one, measured here from 8 MiB up, to 256 MiB: the window
+    shows, a press of 10^4 segments draws every pixel that it draws without a limit, nothing is
+    said on standard error, and "ukonci" ends the program with 0; where a cgroup cannot be made
+    (it takes root) the test says so and skips."""
+    scale = int(scale)
+    body = in_area_segments(10_000)
+    try:
+        press_under_limit(plain_window, display_name, "0", scale, 256, 30.0, cgroup=True)
+    except NoMemoryCgroup as reason:
+        raise program.Skipped(str(reason)) from None
+    started = time.monotonic()
+    plain = press_under_limit(plain_window, display_name, body, scale)
+    check(plain.failure is None, f"the plain window without a limit: {plain}")
+    patience = max(5.0, 3 * (time.monotonic() - started)) * SLACK
+    floor = lowest_working_limit(
+        lambda mebibytes: press_under_limit(plain_window, display_name, body, scale, mebibytes, patience,
+                                            cgroup=True).same_as(plain),
+        start=8, step=4, most=256)
+    if floor is None:
+        raise program.Skipped(f"a plain Qt window at scale {scale} draws in no memory cgroup up to 256 MiB here")
+    print(f"the plain window draws its lines at scale {scale} in a memory cgroup from {floor} MiB")
+    unlimited = press_under_limit(segdraw, display_name, body, scale)
+    check(unlimited.failure is None and unlimited.errors == [] and unlimited.exit_code == 0,
+          f"segdraw without a limit: {unlimited}")
+    for mebibytes in sorted({floor, floor + 1, floor + 2, floor + 4, floor + 8}
+                            | {m for m in (16, 24, 32, 48, 64, 128, 256) if m > floor}):
+        limited = press_under_limit(segdraw, display_name, body, scale, mebibytes, 30.0 * SLACK, cgroup=True)
+        print(f"{mebibytes} MiB: {limited}")
+        check(limited.same_as(unlimited) and limited.errors == [],
+              f"in a memory cgroup of {mebibytes} MiB at scale {scale}: {limited}; without a limit: {unlimited}")
+
+
 if __name__ == "__main__":
     if len(sys.argv) > 4 and sys.argv[4] == "slow":
         SLACK = 4.0
     program.run({"closed-stderr": closed_stderr, "closed-descriptor": closed_descriptor,
-                 "planted-libraries": planted_libraries, "address-space": address_space})
+                 "planted-libraries": planted_libraries, "address-space": address_space,
+                 "memory-cgroup": memory_cgroup})
