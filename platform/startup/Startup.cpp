@@ -82,8 +82,7 @@ std::size_t WindowPixels()
 
 // Once the message loop runs and the window shows, and so, as a rule, before the first click can
 // come: the workers where they have room, then the program's warm-ups, which start them first.
-// Inside a handler's turn of the loop, where they would meet its jobs at work, they are put off
-// until it has returned.
+// Inside a handler's turn of the loop the warm-ups refuse to run, and are tried again later.
 void ReadyForTheFirstClick()
 {
     if (platform::Threading::InLoopsPartOfATurn()) {

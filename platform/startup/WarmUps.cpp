@@ -1,5 +1,7 @@
 #include "platform/startup/WarmUps.h"
 
+#include "platform/threading/LoopTurns.h"
+
 namespace platform::Startup {
 
 namespace {
@@ -16,6 +18,18 @@ void HandDown(Readying readying) noexcept
 const Readying& HandedDown() noexcept
 {
     return handedDown;
+}
+
+bool RunWarmUps(std::span<const WarmUp> warmUps) noexcept
+{
+    if (Threading::InLoopsPartOfATurn()) return false;
+    for (const WarmUp warmUp : warmUps) {
+        try {
+            warmUp();
+        } catch (...) {
+        }
+    }
+    return true;
 }
 
 } // namespace platform::Startup

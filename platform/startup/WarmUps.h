@@ -6,7 +6,7 @@
 // with what its reader takes at a press (for the start-up's budget under a limit on memory,
 // AddressSpaceBudget.h), before it runs its form; the start-up runs each once, in order, once the
 // window shows and never inside a handler's turn of the message loop, where they would meet the
-// handler's jobs at work: a turn that comes first puts them off until the handler has returned.
+// handler's jobs at work: RunWarmUps refuses them there, and the start-up tries again after.
 // A warm-up may fail for want of memory or else: its work is then left for the press to meet.
 
 #include <cstddef>
@@ -27,14 +27,8 @@ void HandDown(Readying readying) noexcept;
 // What was handed down; nothing before.
 const Readying& HandedDown() noexcept;
 
-inline void RunWarmUps(std::span<const WarmUp> warmUps) noexcept
-{
-    for (const WarmUp warmUp : warmUps) {
-        try {
-            warmUp();
-        } catch (...) {
-        }
-    }
-}
+// Runs each warm-up once, in order, and says so; refuses, and runs none, inside the message
+// loop's part of a turn (LoopTurns.h), a handler's, where they would meet its jobs at work.
+bool RunWarmUps(std::span<const WarmUp> warmUps) noexcept;
 
 } // namespace platform::Startup
