@@ -34,8 +34,8 @@ Opened Open(Input input)
 {
     Opened opened;
     const bool named = input.path != nullptr;
-    const int descriptor
-        = named ? ::open(input.path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : input.descriptor;
+    const int descriptor = named ? ::open(input.path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                                 : input.descriptor;
     if (descriptor < 0) {
         opened.error = named ? errno : EBADF;
         return opened;

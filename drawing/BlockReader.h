@@ -34,7 +34,7 @@ namespace drawing {
 // What the point file is read from: a file by its name, or a descriptor the caller holds open.
 struct Input {
     // A name is an input, so that a name can be given wherever an input is asked for.
-    Input(const char* path) // NOLINT(google-explicit-constructor)
+    Input(const char* path)
         : path(path)
     {
     }

@@ -43,8 +43,7 @@ PointFileStream::PointFileStream(Input input, Sizes sizes)
 {
 }
 
-PointFileStream::PointFileStream(
-    Input input, Sizes sizes, platform::Threading::WorkerPool& workers)
+PointFileStream::PointFileStream(Input input, Sizes sizes, platform::Threading::WorkerPool& workers)
     : sizes(sizes)
     , workers(workers)
     , file(input, ModeFor(workers), ReaderSizes(sizes), workers)

@@ -91,9 +91,8 @@ int Render(const render::Options& options)
         render::TerminalProgress progress(name);
         const platform::Desktop::ProgressDisplayInUse progressShows(progress);
         const platform::Threading::LoopTurns turns([] {}, std::chrono::milliseconds(16));
-        drawing::PointFileStream body(fromStandardInput
-                ? drawing::Input::Descriptor(STDIN_FILENO)
-                : drawing::Input(options.input.c_str()));
+        drawing::PointFileStream body(fromStandardInput ? drawing::Input::Descriptor(STDIN_FILENO)
+                                                        : drawing::Input(options.input.c_str()));
         if (body.OpenError() != 0) {
             Say("cannot open " + name + ": " + std::strerror(body.OpenError()));
             return kCannotOpen;

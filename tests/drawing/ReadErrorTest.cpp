@@ -39,8 +39,8 @@ struct Buffering {
     unsigned workers;
 };
 
-const Buffering kBufferings[] = { { {}, 4 }, { { 64 << 10, 4 << 10 }, 3 }, { { 7, 3 }, 2 },
-    { {}, 0 } };
+const Buffering kBufferings[]
+    = { { {}, 4 }, { { 64 << 10, 4 << 10 }, 3 }, { { 7, 3 }, 2 }, { {}, 0 } };
 
 // The reads until the first that fails, and the error the stream holds then.
 struct Outcome {
