@@ -1,10 +1,10 @@
 #pragma once
 // Where the limits of the process's control groups are: the directories of the cgroups that hold
 // it, for one controller, in the unified hierarchy (cgroup v2) and in a v1 hierarchy that has that
-// controller, found from /proc/self/cgroup and where each hierarchy is mounted
-// (/proc/self/mountinfo). A container that mounts its own cgroup as the hierarchy's root sees its
-// limits there. For the CPU quota and the memory limit (CpuQuota.h, MemoryCgroup.h). Free of Qt.
-// Nothing else.
+// controller, found from /proc/self/cgroup at each call and from where each hierarchy is mounted
+// (/proc/self/mountinfo, read once: it costs as much as the rest together). A container that
+// mounts its own cgroup as the hierarchy's root sees its limits there. For the CPU quota and the
+// memory limit (CpuQuota.h, MemoryCgroup.h). Free of Qt. Nothing else.
 
 #include <cstdint>
 #include <optional>

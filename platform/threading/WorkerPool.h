@@ -67,7 +67,7 @@ public:
     static constexpr unsigned kAsManyAsTheCores = ~0u;
     void FollowTheCores(unsigned most = kAsManyAsTheCores);
     // Where the pool follows the cores, takes as many workers as they allow now; what a press
-    // does as it starts (PressCores.h). Reads the affinity and the cgroups' quota, a few tens of
+    // does as it starts (PressCores.h). Reads the affinity and the cgroups' quota, some 20
     // microseconds, and starts or ends threads only where the count changes. No job may be queued
     // or running, nor cores held apart.
     void FitToTheCores();
