@@ -17,6 +17,9 @@
 // - Work done whatever is short: when threads cannot be started (a limit on processes, a small
 //   address space), the pool goes on with those that did, or with none; a job that cannot be
 //   queued runs on the owner's thread.
+// - As many workers as the process may use: the process's pool follows its affinity and its
+//   cgroups' CPU quota (CpuQuota.h), fitted at each press (FitToTheCores, PressCores.h); a count
+//   set by hand stays.
 // - Workers on cores of their own while long work asks for it (CoresApart, WorkerCores.h), so that
 //   a busy neighbour takes its share of one worker's core rather than stacking two of the pool's
 //   threads on another. A worker held to its core cannot be moved off it by the system, so one

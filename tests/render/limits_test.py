@@ -1,8 +1,13 @@
-"""segdraw-render under a limit on its address space (RLIMIT_AS, as `ulimit -v` sets): wherever a
-render works under a limit, it works under every higher one and writes the picture it writes
-without a limit, since what it takes ahead is decided before any of it is taken.
+"""segdraw-render under the limits a container or a batch system sets:
+- a limit on its address space (RLIMIT_AS, as `ulimit -v` sets): wherever a render works under a
+  limit, it works under every higher one and writes the picture it writes without a limit, since
+  what it takes ahead is decided before any of it is taken;
+- a CPU quota of its cgroup (as a container allowed 2 CPUs has): its threads are as many as the
+  quota's CPUs, not one for every core it sees. Making a cgroup takes root: without it the test
+  says so and skips.
 
-    limits_test.py SEGDRAW-RENDER SCALE
+    limits_test.py SEGDRAW-RENDER address-space SCALE
+    limits_test.py SEGDRAW-RENDER cpu-quota SLOW-READS-LIBRARY
 """
 
 import os
@@ -10,6 +15,7 @@ import resource
 import subprocess
 import sys
 import tempfile
+import time
 
 from isolation import isolated_environment, runtime_folder
 
@@ -41,7 +47,7 @@ def render(binary, folder, environment, scale, mebibytes):
     return finished.returncode, picture
 
 
-def main(binary, scale):
+def address_space(binary, scale):
     with tempfile.TemporaryDirectory(prefix="segdraw-render-limits-") as folder:
         runtime = runtime_folder()
         environment = isolated_environment(runtime.name)
@@ -67,5 +73,103 @@ def main(binary, scale):
         return 0
 
 
+class CpuCgroup:
+    """A cgroup of its own with a CPU quota of so many CPUs, at the root of cgroup v2's hierarchy
+    or of v1's cpu hierarchy; removed once its processes have ended. OSError says why none can be
+    made."""
+
+    def __init__(self, cpus):
+        unified = "/sys/fs/cgroup"
+        try:
+            with open(os.path.join(unified, "cgroup.controllers")) as controllers:
+                v2 = "cpu" in controllers.read().split()
+        except OSError:
+            v2 = False
+        root = unified if v2 else os.path.join(unified, "cpu")
+        self.path = os.path.join(root, f"segdraw-test-{os.getpid()}-{time.monotonic_ns()}")
+        if v2:
+            with open(os.path.join(root, "cgroup.subtree_control"), "w") as control:
+                control.write("+cpu")
+        os.mkdir(self.path)
+        try:
+            if v2:
+                self.write("cpu.max", f"{cpus * 100000} 100000")
+            else:
+                self.write("cpu.cfs_period_us", "100000")
+                self.write("cpu.cfs_quota_us", str(cpus * 100000))
+        except OSError:
+            os.rmdir(self.path)
+            raise
+
+    def write(self, name, text):
+        with open(os.path.join(self.path, name), "w") as file:
+            file.write(text)
+
+    def remove(self):
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                os.rmdir(self.path)
+                return
+            except OSError:  # its last process is still ending
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+
+
+def threads_while_reading(binary, folder, environment, cgroup=None):
+    """How many threads the render runs once it has begun to wait for slow reads."""
+    begun = os.path.join(folder, "begun")
+    if os.path.exists(begun):
+        os.remove(begun)
+
+    def join():
+        if cgroup:
+            with open(os.path.join(cgroup.path, "cgroup.procs"), "w") as procs:
+                procs.write(str(os.getpid()))
+    process = subprocess.Popen([binary, "-o", os.path.join(folder, "out.png"), "body.txt"], cwd=folder,
+                               env=dict(environment, SEGDRAW_SLOW_READS_BEGUN=begun), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=join)
+    try:
+        deadline = time.monotonic() + 60
+        while not os.path.exists(begun) and time.monotonic() < deadline and process.poll() is None:
+            time.sleep(0.01)
+        time.sleep(0.3)  # the workers have started by the second block
+        return len(os.listdir(f"/proc/{process.pid}/task"))
+    finally:
+        process.kill()
+        process.wait()
+
+
+def cpu_quota(binary, slow):
+    """In a cgroup allowed 2 CPUs (or 1 where the process may run on one core alone), a render runs
+    as many threads as the CPUs it may use: the window's and a worker for each other."""
+    cores = len(os.sched_getaffinity(0))
+    quota = min(2, cores)
+    try:
+        cgroup = CpuCgroup(quota)
+    except OSError as error:
+        print(f"skipped: cannot make a cgroup with a CPU quota ({error.strerror}): it takes root "
+              "and a writable cgroup file system")
+        return 0
+    try:
+        with tempfile.TemporaryDirectory(prefix="segdraw-render-limits-") as folder:
+            runtime = runtime_folder()
+            environment = dict(isolated_environment(runtime.name), LD_PRELOAD=slow,
+                               SEGDRAW_SLOW_READS="65536:200")
+            with open(os.path.join(folder, "body.txt"), "w") as file:
+                file.write(body())
+            threads = threads_while_reading(binary, folder, environment, cgroup)
+            runtime.cleanup()
+    finally:
+        cgroup.remove()
+    print(f"under a quota of {quota} CPUs on {cores} cores: {threads} threads")
+    if threads != quota:
+        print(f"FAILED: {threads} threads under a quota of {quota} CPUs on {cores} cores")
+        return 1
+    return 0
+
+
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:3]))
+    binary, scenario, argument = sys.argv[1:4]
+    sys.exit({"address-space": address_space, "cpu-quota": cpu_quota}[scenario](binary, argument))
