@@ -107,6 +107,8 @@ void DispatchNowOrHeld(std::function<void()> handler)
     RunReportingErrors([&handler] {
         const BusyCursor busy;
         const Threading::LoopTurns turns(RunLoopWithoutInput, kRefreshInterval);
+        // A handler may press: the workers take the cores the process may use now, and keep
+        // cores of their own from its first turn on.
         const Threading::PressCores cores(Threading::WorkerPool::Shared());
         handler();
     });
