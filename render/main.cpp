@@ -4,6 +4,7 @@
 // font is opened.
 //   segdraw-render [-o OUTPUT.png] [--scale S] [FILE]
 #include "drawing/DrawPointFile.h"
+#include "drawing/DrawingArea.h"
 #include "platform/desktop/Progress.h"
 #include "platform/drawing/Graphics.h"
 #include "platform/drawing/MemorySurface.h"
@@ -26,9 +27,9 @@
 
 namespace {
 
-// The window's drawing area (app/Form1.cpp), and its background under Qt's own colours.
-constexpr platform::Drawing::Size kDrawingArea { 656, 416 };
-constexpr std::uint8_t kBackground[3] = { 0, 0, 0 };
+// The window's drawing area, and its background as a screen with no desktop's theme shows it.
+namespace drawing_area = drawing::DrawingArea;
+constexpr platform::Drawing::Color kBackground = drawing_area::kBackgroundUnderQtsOwnColours;
 
 enum Exit {
     kWritten = 0,
@@ -71,9 +72,9 @@ std::vector<std::uint8_t> Shown(const platform::Drawing::MemorySurface& area)
     std::uint8_t* out = rgb.data();
     for (const std::uint32_t pixel : pixels) {
         const bool drawn = pixel != 0;
-        *out++ = drawn ? std::uint8_t(pixel >> 16) : kBackground[0];
-        *out++ = drawn ? std::uint8_t(pixel >> 8) : kBackground[1];
-        *out++ = drawn ? std::uint8_t(pixel) : kBackground[2];
+        *out++ = drawn ? std::uint8_t(pixel >> 16) : kBackground.R;
+        *out++ = drawn ? std::uint8_t(pixel >> 8) : kBackground.G;
+        *out++ = drawn ? std::uint8_t(pixel) : kBackground.B;
     }
     return rgb;
 }
@@ -82,7 +83,7 @@ int Render(const render::Options& options)
 {
     const bool fromStandardInput = options.input == "-";
     const std::string name = fromStandardInput ? "standard input" : options.input;
-    platform::Drawing::MemorySurface area(kDrawingArea, options.scale);
+    platform::Drawing::MemorySurface area(drawing_area::kSize, options.scale, drawing_area::kLocation);
     std::string error;
     {
         // The progress shows, and the press's turns come, as in the window: the loop's own part
@@ -97,7 +98,7 @@ int Render(const render::Options& options)
         }
         platform::Drawing::Graphics graphics(area);
         try {
-            drawing::DrawPointFile(body, graphics, kDrawingArea.Width);
+            drawing::DrawPointFile(body, graphics, drawing_area::kSize.Width);
         } catch (const std::exception& ended) {
             error = ended.what();
         }

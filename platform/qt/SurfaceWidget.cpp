@@ -1,15 +1,18 @@
 #include "platform/qt/SurfaceWidget.h"
 
 #include "platform/contracts/Contract.h"
+#include "platform/drawing/DeviceArea.h"
 #include "platform/qt/QtBridge.h"
 
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace platform::Forms {
@@ -80,9 +83,12 @@ Drawing::LineScale SurfaceWidget::Scale() const
 
 void SurfaceWidget::Drawn(Drawing::PixelRect changed)
 {
+    // The image's first pixel lies within half a device pixel of the widget's top-left, so a
+    // logical pixel more on each side covers the device pixels changed.
     const qreal ratio = image.devicePixelRatio();
     update(QRectF(QRectF(ToQt(changed)).topLeft() / ratio, QRectF(ToQt(changed)).size() / ratio)
-               .toAlignedRect());
+               .toAlignedRect()
+               .adjusted(-1, -1, 1, 1));
 }
 
 void SurfaceWidget::DrawCurve(const Drawing::Pen& pen, std::span<const Drawing::Point> points)
@@ -101,11 +107,25 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QRect area = event->rect();
     painter.fillRect(area, palette().color(QPalette::Window));
-    // The image's device pixels onto the screen's, one for one: no smoothing. An image that
-    // does not fit the widget yet, its pixels being lent, is painted at its own ratio.
-    const qreal ratio = image.devicePixelRatio();
-    painter.drawImage(
-        QRectF(area), image, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    // The image's device pixels onto the window's, one for one, its first pixel on the device
+    // pixel where Qt puts the widget's top-left (DeviceArea.h): painted in device pixels, with
+    // no scaling to round or smooth. Qt clips it to the area being painted. An image that does
+    // not fit the widget yet, its pixels being lent, is painted as it is.
+    const qreal ratio = devicePixelRatioF();
+    const QRect inImage = QRect(QPoint(int(std::floor(area.left() * ratio)) - 1,
+                                    int(std::floor(area.top() * ratio)) - 1),
+        QPoint(int(std::ceil((area.right() + 1) * ratio)), int(std::ceil((area.bottom() + 1) * ratio))))
+                              .intersected(image.rect());
+    if (inImage.isEmpty()) return;
+    const QImage pixels(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+        image.format()); // the same pixels, at a ratio of one
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter.drawImage(inImage.topLeft(), pixels, inImage);
+}
+
+void SurfaceWidget::moveEvent(QMoveEvent* /*event*/)
+{
+    FollowWidget();
 }
 
 void SurfaceWidget::resizeEvent(QResizeEvent* /*event*/)
@@ -125,11 +145,18 @@ void SurfaceWidget::FollowWidget()
 bool SurfaceWidget::ImageFits() const
 {
     const qreal ratio = devicePixelRatioF();
-    return image.size() == (QSizeF(size()) * ratio).toSize() && image.devicePixelRatio() == ratio;
+    return image.size() == DeviceSizeInWindow() && image.devicePixelRatio() == ratio;
 }
 
-// The image is the widget's size at the screen's resolution: its logical size times the device
-// pixel ratio, with the ratio set on the image, so that Qt paints it pixel for pixel. When the
+QSize SurfaceWidget::DeviceSizeInWindow() const
+{
+    const QPoint inWindow = mapTo(window(), QPoint(0, 0));
+    return ToQt(Drawing::DeviceSize(
+        { inWindow.x(), inWindow.y() }, FromQt(size()), devicePixelRatioF()));
+}
+
+// The image is the widget's size at the screen's resolution: the device pixels Qt gives the
+// widget in its window (DeviceArea.h), with the ratio set on the image. When the
 // size or the ratio changes, what was drawn stays where it was, in logical pixels: at a new
 // ratio each new pixel takes the old pixel under it, so that every pixel stays the background
 // or pure red.
@@ -138,7 +165,7 @@ void SurfaceWidget::FitImageToWidget()
     SEGDRAW_CONTRACT(!lent, "the pixels lent stay where they are");
     if (ImageFits()) return;
     const qreal ratio = devicePixelRatioF();
-    QImage resized((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage resized(DeviceSizeInWindow(), QImage::Format_ARGB32_Premultiplied);
     resized.setDevicePixelRatio(ratio);
     resized.fill(Qt::transparent);
     if (!image.isNull()) {

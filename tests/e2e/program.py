@@ -1,12 +1,14 @@
 """The built segdraw in a real X server, as a user meets it: started in a folder of its own that
 holds a body.txt, found by its process id, and always ended, whatever a check finds."""
 
+import math
 import os
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+from fractions import Fraction
 
 import x11
 from isolation import isolated_environment, runtime_folder
@@ -27,6 +29,18 @@ class Skipped(Exception):
 def check(condition, message):
     if not condition:
         raise CheckFailed(message)
+
+
+def device_edge(position, scale):
+    """The device pixel on which an edge at a logical position of the window lies at a scale, as Qt
+    places a widget's edges: the position times the scale, rounded, a half up."""
+    return math.floor(Fraction(position) * Fraction(scale) + Fraction(1, 2))
+
+
+def area_rect(scale):
+    """The drawing area in the window's device pixels: left, top, width and height."""
+    left, top = device_edge(AREA_X, scale), device_edge(AREA_Y, scale)
+    return left, top, device_edge(AREA_X + AREA_WIDTH, scale) - left, device_edge(AREA_Y + AREA_HEIGHT, scale) - top
 
 
 def line_pixels(x1, y1, x2, y2):
@@ -122,7 +136,7 @@ class Program:
 
     def at(self, x, y):
         """A place of the window's layout, given in logical pixels, in the window's device pixels."""
-        return round(x * self.scale), round(y * self.scale)
+        return device_edge(x, self.scale), device_edge(y, self.scale)
 
     def click(self, x, y):
         """A left click at a place of the layout, given in logical pixels."""
