@@ -31,6 +31,31 @@ def check(condition, message):
         raise CheckFailed(message)
 
 
+# How fast the storage of slow_storage() reads the point file, in bytes a second. A build under
+# sanitizers, many times slower to draw, sets a quarter of it, so that its presses on files that
+# last(...) so long take no longer than they must.
+READ_RATE = 8 << 20
+
+
+def slow_storage(environment=None):
+    """`environment` with the point file read from storage of READ_RATE: the slow-reads library
+    (tests/support/SlowReads.cpp, which CTest names in SEGDRAW_SLOW_READS_LIBRARY) preloaded."""
+    library = os.environ.get("SEGDRAW_SLOW_READS_LIBRARY")
+    check(library and os.path.exists(library),
+          "SEGDRAW_SLOW_READS_LIBRARY names no slow-reads library: run the test from CTest")
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    return dict(environment or {}, LD_PRELOAD=library, SEGDRAW_READ_RATE=str(READ_RATE),
+                ASAN_OPTIONS=(asan + ":" if asan else "") + "verify_asan_link_order=0")
+
+
+def lasting(make, seconds):
+    """The point file make(n) that storage of READ_RATE takes `seconds` to read, so that a press
+    on it lasts at least so long on a machine of any speed, however fast it draws. `make` gives
+    a file about n times as large as make(1)."""
+    sample = 100_000
+    return make(max(1, int(seconds * READ_RATE * sample / len(make(sample)))))
+
+
 def device_edge(position, scale):
     """The device pixel on which an edge at a logical position of the window lies at a scale, as Qt
     places a widget's edges: the position times the scale, rounded, a half up."""
