@@ -42,8 +42,8 @@ enum Exit {
 constexpr const char* kHelp
     = "usage: segdraw-render [-o OUTPUT.png] [--scale S] [FILE]\n"
       "Draws what one press of \"nacitaj a kresli\" in segdraw's window shows on a fresh\n"
-      "drawing area, for the point file FILE, and writes it as a PNG of 656 x 416 pixels\n"
-      "times S: the area's background, and the lines in pure red.\n"
+      "drawing area, for the point file FILE, and writes it as a PNG of the drawing area as\n"
+      "a screen of scale S shows it: the area's background, and the lines in pure red.\n"
       "\n"
       "  FILE                  the point file: body.txt if not given, - for standard input\n"
       "  -o, --output OUTPUT   the picture to write: FILE's name with .png in place of its\n"
