@@ -83,7 +83,8 @@ int Render(const render::Options& options)
 {
     const bool fromStandardInput = options.input == "-";
     const std::string name = fromStandardInput ? "standard input" : options.input;
-    platform::Drawing::MemorySurface area(drawing_area::kSize, options.scale, drawing_area::kLocation);
+    platform::Drawing::MemorySurface area(
+        drawing_area::kSize, options.scale, drawing_area::kLocation);
     std::string error;
     {
         // The progress shows, and the press's turns come, as in the window: the loop's own part

@@ -12,7 +12,6 @@
 #include <QResizeEvent>
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 namespace platform::Forms {
@@ -107,14 +106,20 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QRect area = event->rect();
     painter.fillRect(area, palette().color(QPalette::Window));
+    const qreal ratio = devicePixelRatioF();
+    if (image.devicePixelRatio() != ratio) {
+        // Pixels lent across a change of screen: scaled into place until they are given back.
+        painter.drawImage(
+            QRectF(QPointF(0, 0), QSizeF(image.size()) / image.devicePixelRatio()), image);
+        return;
+    }
     // The image's device pixels onto the window's, one for one, its first pixel on the device
     // pixel where Qt puts the widget's top-left (DeviceArea.h): painted in device pixels, with
-    // no scaling to round or smooth. Qt clips it to the area being painted. An image that does
-    // not fit the widget yet, its pixels being lent, is painted as it is.
-    const qreal ratio = devicePixelRatioF();
-    const QRect inImage = QRect(QPoint(int(std::floor(area.left() * ratio)) - 1,
-                                    int(std::floor(area.top() * ratio)) - 1),
-        QPoint(int(std::ceil((area.right() + 1) * ratio)), int(std::ceil((area.bottom() + 1) * ratio))))
+    // no scaling to round or smooth. The part painted is a pixel larger on each side than the
+    // area, and Qt clips it to the area.
+    const QRect inImage = QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio)
+                              .toAlignedRect()
+                              .adjusted(-1, -1, 1, 1)
                               .intersected(image.rect());
     if (inImage.isEmpty()) return;
     const QImage pixels(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
@@ -151,8 +156,8 @@ bool SurfaceWidget::ImageFits() const
 QSize SurfaceWidget::DeviceSizeInWindow() const
 {
     const QPoint inWindow = mapTo(window(), QPoint(0, 0));
-    return ToQt(Drawing::DeviceSize(
-        { inWindow.x(), inWindow.y() }, FromQt(size()), devicePixelRatioF()));
+    return ToQt(
+        Drawing::DeviceSize({ inWindow.x(), inWindow.y() }, FromQt(size()), devicePixelRatioF()));
 }
 
 // The image is the widget's size at the screen's resolution: the device pixels Qt gives the

@@ -47,7 +47,7 @@ constexpr long long kNanoseconds = 1'000'000'000;
 
 long long Now()
 {
-    timespec now { };
+    timespec now {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * kNanoseconds + now.tv_nsec;
 }
