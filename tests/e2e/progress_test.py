@@ -10,12 +10,16 @@ wherever no sanitizer slows it down, must give none.
 
 The session bus may also stop in the middle of a press: the press and the program go on.
 
-    progress_test.py SEGDRAW DISPLAY-FILE progress|bus-stops
+    progress_test.py SEGDRAW DISPLAY-FILE progress|bus-stops [slow]
+
+slow: the build runs many times slower (sanitizers): the storage reads at a quarter of the speed,
+and the files are a quarter as large.
 """
 
 import os
 import re
 import subprocess
+import sys
 import threading
 import time
 
@@ -125,7 +129,7 @@ class SessionBus:
         return False
 
 
-def bus_stops(segdraw, display_name):
+def bus_stops(segdraw, display_name, *_):
     """The session bus stops while a long press shows its progress on it: the press ends as ever,
     in the division error, and so does a press after it, with no bus; "ukonci" ends the program
     with 0, and nothing else is said (no ThreadSanitizer report among it)."""
@@ -147,7 +151,7 @@ def bus_stops(segdraw, display_name):
               f"standard error: {segdraw_window.error_lines()}")
 
 
-def both(segdraw, display_name):
+def both(segdraw, display_name, *_):
     if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         raise program.Skipped("needs a session bus of its own: run under dbus-run-session")
     short_press(segdraw, display_name)
@@ -155,4 +159,6 @@ def both(segdraw, display_name):
 
 
 if __name__ == "__main__":
+    if sys.argv[4:5] == ["slow"]:
+        program.READ_RATE //= 4
     program.run({"progress": both, "bus-stops": bus_stops})
