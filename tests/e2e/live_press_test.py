@@ -71,16 +71,6 @@ def reading_bound(zeros):
 DRAWING, READING = drawing_bound, reading_bound
 
 
-def timed_press(segdraw_window):
-    """Clicks "nacitaj a kresli" and returns how long the press took, up to its stderr line."""
-    before = len(segdraw_window.errors)
-    click = time.monotonic()
-    segdraw_window.click(*LOAD_AND_DRAW)
-    segdraw_window.wait_for_exit_or_errors(before + 1, timeout=300)
-    check(len(segdraw_window.errors) > before, "a press did not end within five minutes, or the program ended")
-    return segdraw_window.errors[before][0] - click
-
-
 def long_press(make):
     """The point file whose press lasts at least TARGET_PRESS (program.lasting)."""
     return program.lasting(make, TARGET_PRESS)
