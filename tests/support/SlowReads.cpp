@@ -1,6 +1,7 @@
 // Reads of the point file made slow, as from slow storage (a network file system, a disk that
-// spins up), for the end-to-end tests: preloaded into a program (LD_PRELOAD), it slows every pread
-// of a file named body.txt in either or both of two ways.
+// spins up), or failing, as from a disk with a bad sector, for the end-to-end tests and the
+// tests of a failed read: preloaded into a program (LD_PRELOAD), it changes every pread of a file
+// named body.txt in any of three ways.
 // - SEGDRAW_SLOW_READS=OFFSET:MILLISECONDS: each read at or past the offset waits that long first,
 //   and makes a file, if SEGDRAW_SLOW_READS_BEGUN names one, as the first of them begins, so that
 //   a test knows whether one did.
@@ -8,6 +9,9 @@
 //   as long as its bytes take, however many threads read at once. A file then takes at least its
 //   size over the speed to read, on a machine of any speed: a press on it lasts so long however
 //   fast the machine draws.
+// - SEGDRAW_FAILING_READS=OFFSET: each read at or past the offset fails with EIO, one that reaches
+//   it coming short of it. The offset is read at every pread, so that a test in the process may
+//   set it, or unset it, as it goes.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -95,17 +99,33 @@ void WaitIfSlowed(long long offset)
     ::nanosleep(&wait, nullptr);
 }
 
+// How much of a read that begins at `offset` is left before the failing offset: all of `size`
+// without one, or -1 where the read fails.
+long long BeforeFailing(long long offset, size_t size)
+{
+    const char* const setting = std::getenv("SEGDRAW_FAILING_READS");
+    if (!setting) return (long long)size;
+    const long long from = std::atoll(setting);
+    if (offset >= from) return -1;
+    return offset + (long long)size > from ? from - offset : (long long)size;
+}
+
 template <class Read> Read Next(const char* name)
 {
     return reinterpret_cast<Read>(::dlsym(RTLD_NEXT, name));
 }
 
 template <class Read, class Offset>
-ssize_t SlowRead(Read read, int descriptor, void* into, size_t size, Offset offset)
+ssize_t SlowedOrFailing(Read read, int descriptor, void* into, size_t size, Offset offset)
 {
     if (!OfThePointFile(descriptor)) return read(descriptor, into, size, offset);
     WaitIfSlowed(offset);
-    const ssize_t count = read(descriptor, into, size, offset);
+    const long long before = BeforeFailing(offset, size);
+    if (before < 0) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t count = read(descriptor, into, size_t(before), offset);
     const int error = errno;
     TakeTurnOnStorage(count);
     errno = error;
@@ -117,11 +137,11 @@ ssize_t SlowRead(Read read, int descriptor, void* into, size_t size, Offset offs
 extern "C" ssize_t pread(int descriptor, void* into, size_t size, off_t offset)
 {
     static const auto read = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-    return SlowRead(read, descriptor, into, size, offset);
+    return SlowedOrFailing(read, descriptor, into, size, offset);
 }
 
 extern "C" ssize_t pread64(int descriptor, void* into, size_t size, off64_t offset)
 {
     static const auto read = Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
-    return SlowRead(read, descriptor, into, size, offset);
+    return SlowedOrFailing(read, descriptor, into, size, offset);
 }
