@@ -37,8 +37,7 @@ struct StepSeed {
 
 std::uint64_t StepSlope(const LineSteps& steps)
 {
-    return std::uint64_t(
-        Quotient((Wide(steps.rise) << kFraction) + steps.run - 1, steps.run));
+    return std::uint64_t(Quotient((Wide(steps.rise) << kFraction) + steps.run - 1, steps.run));
 }
 
 StepSeed SeedStep(const LineSteps& steps, std::int64_t k)
@@ -46,8 +45,7 @@ StepSeed SeedStep(const LineSteps& steps, std::int64_t k)
     const Wide numerator = Wide(steps.rise) * k + steps.offset;
     const auto first = std::int64_t(FloorDiv(numerator, steps.run));
     const Wide remainder = numerator - Wide(first) * steps.run;
-    return { first,
-        std::uint64_t(Quotient((remainder << kFraction) + steps.run - 1, steps.run)) };
+    return { first, std::uint64_t(Quotient((remainder << kFraction) + steps.run - 1, steps.run)) };
 }
 
 // Row by row, along a row: where along is +-1, row c (the pixels across at c) holds the steps
@@ -76,8 +74,7 @@ RowSeed SeedRow(const LineSteps& steps, std::int64_t row)
         = Wide(row - (steps.width - 1)) * steps.run - steps.offset + steps.rise - 1;
     const auto k = std::int64_t(FloorDiv(numerator, steps.rise));
     const Wide remainder = numerator - Wide(k) * steps.rise;
-    return { k,
-        std::uint64_t(Quotient((remainder << fraction) + steps.rise - 1, steps.rise)),
+    return { k, std::uint64_t(Quotient((remainder << fraction) + steps.rise - 1, steps.rise)),
         std::uint64_t(Quotient((Wide(steps.run) << fraction) + steps.rise - 1, steps.rise)),
         fraction, std::ptrdiff_t(steps.origin + Wide(row) * steps.across) };
 }
@@ -126,7 +123,8 @@ template <class Pixel> void PlainRows(Pixel* pixels, Pixel value, const LineStep
         std::uint64_t high = seed.position + std::uint64_t(steps.width) * seed.increment;
         std::ptrdiff_t rowIndex = seed.rowIndex;
         for (std::int64_t j = 0; j < rows; ++j) {
-            const std::int64_t start = std::max(steps.from, seed.k + std::int64_t(low >> seed.fraction));
+            const std::int64_t start
+                = std::max(steps.from, seed.k + std::int64_t(low >> seed.fraction));
             const std::int64_t end
                 = std::min(steps.to, seed.k + std::int64_t(high >> seed.fraction) - 1);
             Fill(pixels + rowIndex + (steps.along > 0 ? start : -end), end - start + 1, value);
@@ -212,8 +210,9 @@ template <class Pixel> void PlainSteps(Pixel* pixels, Pixel value, const LineSte
 
 #ifdef SEGDRAW_VECTOR_STEPS
 
-// The vector loops: the fixed-point sums of eight steps or rows at once, in 64-bit lanes, and
-// a row's run set by one masked store of up to 64 bytes.
+// The vector loops: the fixed-point sums of eight rows at once, in 64-bit lanes, and a row's
+// run set by one masked store. A step a row (the steps of other lines) is a store of its own
+// whatever the loop, so those take the scalar one.
 #define SEGDRAW_VECTOR_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,bmi2")))
 
 template <class Pixel> constexpr std::int64_t kLanes = 64 / sizeof(Pixel);
@@ -226,21 +225,36 @@ template <class Pixel> SEGDRAW_VECTOR_TARGET __m512i Broadcast(Pixel value)
         return _mm512_set1_epi32(int(value));
 }
 
-// `count` pixels from `at` on; more than kLanes of them only where Long.
-template <class Pixel, bool Long>
+// `count` pixels from `at` on. Where Bytes is not 0 they take at most Bytes (16, 32 or 64), and
+// one masked store of that width: the narrowest that serves, since a store that crosses from
+// one 64-byte line into the next costs about as much as two, and a wide one crosses more often.
+template <class Pixel, int Bytes>
 SEGDRAW_VECTOR_TARGET inline void VectorFill(Pixel* at, std::int64_t count, __m512i fill)
 {
-    if constexpr (Long) {
+    if constexpr (Bytes == 0) {
         while (count > kLanes<Pixel>) {
             _mm512_storeu_si512(at, fill);
             at += kLanes<Pixel>;
             count -= kLanes<Pixel>;
         }
     }
-    if constexpr (sizeof(Pixel) == 1)
+    if constexpr (Bytes == 16) {
+        const __m128i quarter = _mm512_castsi512_si128(fill);
+        if constexpr (sizeof(Pixel) == 1)
+            _mm_mask_storeu_epi8(at, __mmask16(_bzhi_u32(0xffff, unsigned(count))), quarter);
+        else
+            _mm_mask_storeu_epi32(at, __mmask8(_bzhi_u32(0xf, unsigned(count))), quarter);
+    } else if constexpr (Bytes == 32) {
+        const __m256i half = _mm512_castsi512_si256(fill);
+        if constexpr (sizeof(Pixel) == 1)
+            _mm256_mask_storeu_epi8(at, __mmask32(_bzhi_u32(~0u, unsigned(count))), half);
+        else
+            _mm256_mask_storeu_epi32(at, __mmask8(_bzhi_u32(0xff, unsigned(count))), half);
+    } else if constexpr (sizeof(Pixel) == 1) {
         _mm512_mask_storeu_epi8(at, __mmask64(_bzhi_u64(~0ull, unsigned(count))), fill);
-    else
+    } else {
         _mm512_mask_storeu_epi32(at, __mmask16(_bzhi_u32(0xffff, unsigned(count))), fill);
+    }
 }
 
 // Eight 64-bit lanes, in the compiler's vector types, so that it picks the instructions.
@@ -248,14 +262,14 @@ typedef std::int64_t Lanes __attribute__((vector_size(64)));
 typedef std::uint64_t UnsignedLanes __attribute__((vector_size(64)));
 constexpr Lanes kLane = { 0, 1, 2, 3, 4, 5, 6, 7 };
 
-template <class Pixel, bool Long>
+template <class Pixel, int Bytes>
 SEGDRAW_VECTOR_TARGET void VectorRows(Pixel* pixels, Pixel value, const LineSteps& steps)
 {
     const std::int64_t firstRow = steps.firstAtFrom;
     const __m512i fill = Broadcast(value);
     if (steps.rise == 0) {
         for (std::int64_t c = firstRow; c < firstRow + steps.width; ++c)
-            VectorFill<Pixel, true>(
+            VectorFill<Pixel, 0>(
                 pixels + IndexAt(steps, steps.along > 0 ? steps.from : steps.to, c),
                 steps.to - steps.from + 1, fill);
         return;
@@ -280,7 +294,7 @@ SEGDRAW_VECTOR_TARGET void VectorRows(Pixel* pixels, Pixel value, const LineStep
             std::memcpy(at, &indices, sizeof at);
             const std::int64_t n = std::min<std::int64_t>(8, rows - j);
             for (std::int64_t i = 0; i < n; ++i)
-                VectorFill<Pixel, Long>(pixels + at[i], count[i], fill);
+                VectorFill<Pixel, Bytes>(pixels + at[i], count[i], fill);
             low += 8 * seed.increment;
             high += 8 * seed.increment;
             rowIndex += 8 * steps.across;
@@ -295,12 +309,17 @@ template <class Pixel>
 SEGDRAW_VECTOR_TARGET void VectorSteps(Pixel* pixels, Pixel value, const LineSteps& steps)
 {
     if (ByRows(steps, kShortestVectorRowRun)) {
-        // Where no run is longer than one store takes, no run loops: a run is at most
-        // ceil(width run / rise) long.
-        if (Wide(steps.width) * steps.run <= Wide(kLanes<Pixel>) * steps.rise)
-            VectorRows<Pixel, false>(pixels, value, steps);
+        // Where no run is longer than one store takes, no run loops, and where they are all
+        // short a narrower store serves: a run is at most ceil(width run / rise) long.
+        const Wide longest = Wide(steps.width) * steps.run;
+        if (longest <= Wide(16 / sizeof(Pixel)) * steps.rise)
+            VectorRows<Pixel, 16>(pixels, value, steps);
+        else if (longest <= Wide(32 / sizeof(Pixel)) * steps.rise)
+            VectorRows<Pixel, 32>(pixels, value, steps);
+        else if (longest <= Wide(kLanes<Pixel>) * steps.rise)
+            VectorRows<Pixel, 64>(pixels, value, steps);
         else
-            VectorRows<Pixel, true>(pixels, value, steps);
+            VectorRows<Pixel, 0>(pixels, value, steps);
         return;
     }
     SetEachStep(pixels, value, steps);

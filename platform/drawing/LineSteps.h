@@ -33,7 +33,8 @@ struct LineSteps {
     WideArithmetic::Wide origin = 0;
 };
 
-template <class Pixel> void SetSteps(Pixel* pixels, Pixel value, const LineSteps& steps, StepPath path);
+template <class Pixel>
+void SetSteps(Pixel* pixels, Pixel value, const LineSteps& steps, StepPath path);
 extern template void SetSteps(std::uint32_t*, std::uint32_t, const LineSteps&, StepPath);
 extern template void SetSteps(std::uint8_t*, std::uint8_t, const LineSteps&, StepPath);
 

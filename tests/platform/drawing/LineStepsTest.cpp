@@ -86,7 +86,8 @@ TEST(LineSteps, EveryPathMatchesTheModel)
     for (const StepPath path : StepPaths()) {
         for (const LineScale scale : kScales) {
             for (const Line& line : kLines) {
-                Canvas canvas(DeviceLength(kWidth, scale), DeviceLength(kHeight, scale), scale, path);
+                Canvas canvas(
+                    DeviceLength(kWidth, scale), DeviceLength(kHeight, scale), scale, path);
                 ExpectMatchesModel(canvas, line);
                 if (HasFatalFailure()) return;
             }
@@ -128,8 +129,8 @@ TEST(LineSteps, ByteMasksTakeThePixelsOfImagesOnEveryPath)
                 std::vector<std::uint32_t> image(std::size_t(width * height), 0);
                 std::vector<std::uint8_t> mask(std::size_t(width * height), 0);
                 const PixelRect imageBounds
-                    = RasterScaledLine(PixelBuffer { image.data(), width, height, width }, 1,
-                        scale, line.x1, line.y1, line.x2, line.y2, path);
+                    = RasterScaledLine(PixelBuffer { image.data(), width, height, width }, 1, scale,
+                        line.x1, line.y1, line.x2, line.y2, path);
                 const PixelRect maskBounds
                     = RasterScaledLine(MaskBuffer { mask.data(), width, height, width }, 1, scale,
                         line.x1, line.y1, line.x2, line.y2, path);
