@@ -49,6 +49,7 @@ PixelRect RasterLine(Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, in
     const bool inside = x1 >= 0 && x2 >= 0 && y1 >= 0 && y2 >= 0 && x1 < buffer.width
         && x2 < buffer.width && y1 < buffer.height && y2 < buffer.height;
     if (inside) {
+        // firstK and lastK are 0 and lengthA already, and every minor offset is in the buffer.
     } else if (lengthB == 0) {
         if (lowestMinor > 0 || highestMinor < 0) return {};
     } else {
