@@ -32,7 +32,7 @@ constexpr std::uint8_t kBackground[3] = { 0, 0, 0 };
 
 enum Exit {
     kWritten = 0,
-    kEndedInAnError = 1, // the picture as drawn until then is written
+    kEndedInAnError = 1, // the picture as drawn until then is written: a read or the press failed
     kUsage = 2,
     kCannotOpen = 3,
     kCannotWrite = 4,
@@ -84,13 +84,15 @@ int Render(const render::Options& options)
     const std::string name = fromStandardInput ? "standard input" : options.input;
     platform::Drawing::MemorySurface area(kDrawingArea, options.scale);
     std::string error;
+    int readError = 0;
     {
         // The progress shows, and the press's turns come, as in the window: the loop's own part
         // is nothing here.
         render::TerminalProgress progress(name);
         const platform::Desktop::ProgressDisplayInUse progressShows(progress);
         const platform::Threading::LoopTurns turns([] {}, std::chrono::milliseconds(16));
-        drawing::PointFileStream body(fromStandardInput ? "/dev/stdin" : options.input.c_str());
+        drawing::PointFileStream body(fromStandardInput ? drawing::Input::Descriptor(STDIN_FILENO)
+                                                        : drawing::Input(options.input.c_str()));
         if (body.OpenError() != 0) {
             Say("cannot open " + name + ": " + std::strerror(body.OpenError()));
             return kCannotOpen;
@@ -101,7 +103,11 @@ int Render(const render::Options& options)
         } catch (const std::exception& ended) {
             error = ended.what();
         }
+        body.EndGivingTurns();
+        readError = body.ReadError();
     }
+    // What ended the data first, then what ended the press.
+    if (readError != 0) Say("cannot read " + name + ": " + std::strerror(readError));
     if (!error.empty()) Say("unhandled error: " + error);
     const std::string failed
         = render::WritePngFile(options.output, area.Width(), area.Height(), Shown(area));
@@ -109,7 +115,7 @@ int Render(const render::Options& options)
         Say("cannot write " + options.output + ": " + failed);
         return kCannotWrite;
     }
-    return error.empty() ? kWritten : kEndedInAnError;
+    return error.empty() && readError == 0 ? kWritten : kEndedInAnError;
 }
 
 } // namespace
