@@ -7,9 +7,29 @@
 
 namespace platform::Drawing {
 
-BatchStore::BatchStore(std::size_t lines)
+BatchStore::BatchStore(std::size_t lines, Threading::Meeting& meeting)
     : lines(lines)
+    , meeting(meeting)
 {
+}
+
+class BatchStore::SparesFree final : public Threading::Meeting::Awaited {
+public:
+    explicit SparesFree(std::mutex& mutex)
+        : mutex(mutex)
+    {
+    }
+    bool Came() override { return mutex.try_lock(); }
+
+private:
+    std::mutex& mutex;
+};
+
+std::unique_lock<std::mutex> BatchStore::LockSpares()
+{
+    SparesFree free(mutex);
+    meeting.Await(free);
+    return std::unique_lock(mutex, std::adopt_lock);
 }
 
 void BatchStore::CheckOwner() const
@@ -22,7 +42,7 @@ Batch& BatchStore::Take()
 {
     CheckOwner();
     {
-        const std::lock_guard lock(mutex);
+        const std::unique_lock lock = LockSpares();
         if (!spares.empty()) {
             Batch* const batch = spares.back();
             spares.pop_back();
@@ -33,7 +53,7 @@ Batch& BatchStore::Take()
     // More out than ever before: one more, with room among the spares for it to come back to
     // without allocating, on whichever thread is done with it.
     {
-        const std::lock_guard lock(mutex);
+        const std::unique_lock lock = LockSpares();
         spares.reserve(batches.size() + 1);
     }
     Batch made;
@@ -52,6 +72,7 @@ void BatchStore::GiveBack(Batch& batch) noexcept
         spares.push_back(&batch); // within the room made for it
     }
     out.fetch_sub(1, std::memory_order_release);
+    meeting.Finished();
 }
 
 void BatchStore::Ready(std::size_t count) noexcept

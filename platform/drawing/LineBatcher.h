@@ -134,8 +134,8 @@ private:
     bool fillingWaited = false; // the batch being filled was there at the last turn already
     Batch filling;
     PixelRect dirty; // set on the pixels and not yet told
-    Masks masks;
-    BatchStore store { kBatchLines };
+    Masks masks { workers.Meets() };
+    BatchStore store { kBatchLines, workers.Meets() };
     Threading::JobGroup batches;
 };
 
