@@ -13,22 +13,9 @@ BatchStore::BatchStore(std::size_t lines, Threading::Meeting& meeting)
 {
 }
 
-class BatchStore::SparesFree final : public Threading::Meeting::Awaited {
-public:
-    explicit SparesFree(std::mutex& mutex)
-        : mutex(mutex)
-    {
-    }
-    bool Came() override { return mutex.try_lock(); }
-
-private:
-    std::mutex& mutex;
-};
-
 std::unique_lock<std::mutex> BatchStore::LockSpares()
 {
-    SparesFree free(mutex);
-    meeting.Await(free);
+    meeting.Lock(mutex);
     return std::unique_lock(mutex, std::adopt_lock);
 }
 

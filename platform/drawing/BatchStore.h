@@ -49,8 +49,6 @@ public:
     void Ready(std::size_t count) noexcept;
 
 private:
-    class SparesFree;
-
     void CheckOwner() const;
     // The owner's lock of the spares.
     std::unique_lock<std::mutex> LockSpares();

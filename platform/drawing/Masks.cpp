@@ -83,19 +83,6 @@ Masks::Masks(Threading::Meeting& meeting)
 {
 }
 
-// What a merge of all waits for where a batch still holds a mask, which the contract forbids.
-class Masks::ThisOneLetGo final : public Threading::Meeting::Awaited {
-public:
-    explicit ThisOneLetGo(std::mutex& held)
-        : held(held)
-    {
-    }
-    bool Came() override { return held.try_lock(); }
-
-private:
-    std::mutex& held;
-};
-
 void Masks::CheckOwner() const
 {
     SEGDRAW_CONTRACT(std::this_thread::get_id() == owner,
@@ -179,10 +166,7 @@ PixelRect Masks::MergeAll(PixelBuffer pixels, std::uint32_t colour) noexcept
     for (std::size_t i = 0; i < masks.size(); ++i) {
         const bool free = held[i].try_lock();
         SEGDRAW_CONTRACT(free, "masks are made, and all merged, with no batch holding one");
-        if (!free) {
-            ThisOneLetGo one(held[i]);
-            meeting.Await(one);
-        }
+        if (!free) meeting.Lock(held[i]);
         Taken(i);
     }
     return MergeTaken(pixels, colour);

@@ -104,7 +104,6 @@ public:
 
 private:
     class AnyLetGo;
-    class ThisOneLetGo;
 
     // The owner has locked the mask at `index` for the next merge.
     void Taken(std::size_t index) noexcept;

@@ -50,6 +50,28 @@ bool Meeting::Await(Awaited& awaited, Turns* turns, Clock::time_point deadline)
     }
 }
 
+namespace {
+
+class Unlocked final : public Meeting::Awaited {
+public:
+    explicit Unlocked(std::mutex& mutex)
+        : mutex(mutex)
+    {
+    }
+    bool Came() override { return mutex.try_lock(); }
+
+private:
+    std::mutex& mutex;
+};
+
+} // namespace
+
+void Meeting::Lock(std::mutex& mutex)
+{
+    Unlocked unlocked(mutex);
+    Await(unlocked);
+}
+
 void Meeting::Sleep(std::uint64_t seen, Clock::time_point until)
 {
     std::unique_lock lock(mutex);

@@ -11,7 +11,7 @@
 // A worker says it finished with an atomic count, and takes the lock only while the owner
 // sleeps here, so that a job's end costs next to nothing when no one waits for it. Free of Qt.
 //
-// Calls that can wait: Await alone, on the owner's thread. Finished never waits.
+// Calls that can wait: Await and Lock, on the owner's thread. Finished never waits.
 //
 // Contracts: the thread that made the meeting alone awaits there; any thread says it finished.
 
@@ -67,6 +67,10 @@ public:
     // of work done here; without, the wait gives no turn.
     bool Await(Awaited& awaited, Turns* turns = nullptr,
         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+
+    // Locks `mutex`, which workers hold a moment at a time and tell Finished when they let go:
+    // the owner's lock, waiting here where a worker holds it.
+    void Lock(std::mutex& mutex);
 
     // From any thread, once it has ended something the owner may wait for.
     void Finished() noexcept
