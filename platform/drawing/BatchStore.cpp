@@ -53,13 +53,14 @@ Batch& BatchStore::Take()
 
 void BatchStore::GiveBack(Batch& batch) noexcept
 {
+    Threading::Meeting& told = meeting; // the pool's, which outlives the store's use
     batch.clear();
     {
         const std::lock_guard lock(mutex);
         spares.push_back(&batch); // within the room made for it
     }
     out.fetch_sub(1, std::memory_order_release);
-    meeting.Finished();
+    told.Finished();
 }
 
 void BatchStore::Ready(std::size_t count) noexcept

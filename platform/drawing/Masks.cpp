@@ -74,8 +74,9 @@ void Masks::Held::Hold(std::size_t at, unsigned thread)
 
 Masks::Held::~Held()
 {
+    Threading::Meeting& meeting = masks.meeting; // the pool's, which outlives the masks' use
     masks.held[index].unlock();
-    masks.meeting.Finished();
+    meeting.Finished();
 }
 
 Masks::Masks(Threading::Meeting& meeting)
@@ -150,8 +151,8 @@ PixelRect Masks::MergeFree(PixelBuffer pixels, std::uint32_t colour) noexcept
             asked[i].store(true, std::memory_order_relaxed);
     }
     // Every mask held, as where there are fewer masks than threads and the batches waiting for
-    // one take each as it is let go: the end of one batch is waited for, in turn, so that what
-    // is drawn keeps showing.
+    // one take each as it is let go: the first let go is waited for, looking from the next mask
+    // each time, so that what is drawn keeps showing.
     if (merging.empty() && !masks.empty()) {
         AnyLetGo any(*this, waitedFor++ % masks.size());
         meeting.Await(any);
