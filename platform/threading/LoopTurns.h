@@ -15,6 +15,8 @@
 //   lives on a thread, an offer there does nothing.
 // A function that may take a turn, and so run the message loop from inside, says so in its name
 // or its caller's.
+//
+// Calls that can wait: none of its own; OfferLoopTurn runs what a turn does, which may.
 
 #include <chrono>
 #include <functional>
