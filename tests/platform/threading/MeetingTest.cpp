@@ -26,22 +26,30 @@ public:
 class Noted final : public Meeting::Turns {
 public:
     void Between(bool waited) noexcept override { ++(waited ? waiting : working); }
-    int waiting = 0, working = 0;
+    std::atomic<int> waiting = 0, working = 0;
 };
+
+// A worker that finishes once `until` holds, or after a long while, which the test then sees.
+template <class Until> std::thread FinishingOnce(Meeting& meeting, Flag& flag, Until until)
+{
+    return std::thread([&meeting, &flag, until] {
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (!until() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+        flag.set = true;
+        meeting.Finished();
+    });
+}
 
 TEST(Meeting, AWaitHeldUpByAWorkerLetsTheWorkersGoOnceThenComesWhenItFinishes)
 {
     int letGo = 0;
     Meeting meeting([&letGo] { ++letGo; });
     Flag flag;
-    std::thread worker([&] {
-        std::this_thread::sleep_for(3 * Meeting::kHeldUp);
-        flag.set = true;
-        meeting.Finished();
-    });
+    std::thread worker = FinishingOnce(meeting, flag, [&meeting] { return meeting.HeldUp() > 0; });
     meeting.Await(flag);
     worker.join();
-    EXPECT_EQ(letGo, 1);
+    EXPECT_EQ(letGo, 1) << "let go once (or not after a long while)";
     EXPECT_EQ(meeting.HeldUp(), 1u);
 
     meeting.Await(flag); // come already: nothing to let go
@@ -54,15 +62,11 @@ TEST(Meeting, AWaitGivingTurnsHasThemAfterItsWorkAndBetweenItsSlices)
     Flag flag;
     flag.work = 3;
     Noted turns;
-    std::thread worker([&] {
-        std::this_thread::sleep_for(10 * Meeting::kSlice);
-        flag.set = true;
-        meeting.Finished();
-    });
+    std::thread worker = FinishingOnce(meeting, flag, [&turns] { return turns.waiting >= 2; });
     meeting.Await(flag, &turns);
     worker.join();
     EXPECT_EQ(turns.working, 3) << "a turn after each piece of work done here";
-    EXPECT_GE(turns.waiting, 2) << "turns while it waited";
+    EXPECT_GE(turns.waiting, 2) << "turns while it waited (or none after a long while)";
 
     Noted none;
     meeting.Await(flag, &none);
