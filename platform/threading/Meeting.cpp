@@ -24,7 +24,9 @@ bool Meeting::Await(Awaited& awaited, Turns* turns, Clock::time_point deadline)
         SEGDRAW_CONTRACT(
             std::this_thread::get_id() == owner, "a meeting's waits are its owner's alone");
         if (awaited.WorkHere()) {
-            if (turns && !awaited.Came()) turns->Between(false);
+            if (!turns) continue;
+            if (awaited.Came()) return true; // taken, where it takes what came
+            turns->Between(false);
             continue;
         }
         const Clock::time_point now = Clock::now();
