@@ -13,7 +13,7 @@ Graphics::Graphics(Surface& surface)
 Graphics::Graphics(Surface& surface, LineBatcher& lines)
     : surface(surface)
     , lines(lines)
-    , turnWork(Present, this)
+    , turnWork([this](Threading::Step step) { Present(step); })
 {
 }
 
@@ -27,9 +27,9 @@ void Graphics::OfferTurn(Threading::Step step) noexcept
     Threading::OfferLoopTurn(step);
 }
 
-void Graphics::Present(void* graphics, Threading::Step step) noexcept
+void Graphics::Present(Threading::Step step) noexcept
 {
-    static_cast<Graphics*>(graphics)->lines.Present(step);
+    lines.Present(step);
 }
 
 void Graphics::DrawLine(const Pen& pen, int x1, int y1, int x2, int y2)

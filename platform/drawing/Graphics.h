@@ -48,7 +48,7 @@ private:
     // The drawing's one offer of a turn, after each call.
     static void OfferTurn(Threading::Step step) noexcept;
     // What each turn does while the context lives: puts the lines drawn so far on the surface.
-    static void Present(void* graphics, Threading::Step step) noexcept;
+    void Present(Threading::Step step) noexcept;
 
     Surface& surface;
     LineBatcher& lines;

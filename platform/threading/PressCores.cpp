@@ -4,15 +4,14 @@ namespace platform::Threading {
 
 PressCores::PressCores(WorkerPool& pool)
     : pool(pool)
-    , firstTurn(HoldApart, this)
+    , firstTurn([this](Step) { HoldApart(); })
 {
     pool.FitToTheCores();
 }
 
-void PressCores::HoldApart(void* cores, Step /*step*/) noexcept
+void PressCores::HoldApart() noexcept
 {
-    PressCores& press = *static_cast<PressCores*>(cores);
-    if (!press.apart) press.apart.emplace(press.pool);
+    if (!apart) apart.emplace(pool);
 }
 
 } // namespace platform::Threading

@@ -23,7 +23,7 @@ public:
     PressCores& operator=(const PressCores&) = delete;
 
 private:
-    static void HoldApart(void* cores, Step step) noexcept;
+    void HoldApart() noexcept;
 
     WorkerPool& pool;
     std::optional<WorkerPool::CoresApart> apart;
