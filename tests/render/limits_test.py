@@ -135,6 +135,8 @@ def threads_while_reading(binary, folder, environment, cgroup=None):
         while not os.path.exists(begun) and time.monotonic() < deadline and process.poll() is None:
             time.sleep(0.01)
         time.sleep(0.3)  # the workers have started by the second block
+        if process.poll() is not None:
+            raise RuntimeError(f"the render ended with {process.returncode} before its slow reads")
         return len(os.listdir(f"/proc/{process.pid}/task"))
     finally:
         process.kill()
@@ -155,8 +157,11 @@ def cpu_quota(binary, slow):
     try:
         with tempfile.TemporaryDirectory(prefix="segdraw-render-limits-") as folder:
             runtime = runtime_folder()
+            asan = os.environ.get("ASAN_OPTIONS", "")
+            # The sanitizer's runtime would have itself loaded first, before the preloaded reads.
             environment = dict(isolated_environment(runtime.name), LD_PRELOAD=slow,
-                               SEGDRAW_SLOW_READS="65536:200")
+                               SEGDRAW_SLOW_READS="65536:200",
+                               ASAN_OPTIONS=(asan + ":" if asan else "") + "verify_asan_link_order=0")
             with open(os.path.join(folder, "body.txt"), "w") as file:
                 file.write(body())
             threads = threads_while_reading(binary, folder, environment, cgroup)
