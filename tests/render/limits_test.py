@@ -117,13 +117,16 @@ class CpuCgroup:
                 time.sleep(0.05)
 
 
-def threads_while_reading(binary, folder, environment, cgroup=None):
-    """How many threads the render runs once it has begun to wait for slow reads."""
+def threads_while_reading(binary, folder, environment, cgroup=None, cores=None):
+    """How many threads the render runs once it has begun to wait for slow reads, in the cgroup
+    or on the cores given."""
     begun = os.path.join(folder, "begun")
     if os.path.exists(begun):
         os.remove(begun)
 
     def join():
+        if cores:
+            os.sched_setaffinity(0, cores)
         if cgroup:
             with open(os.path.join(cgroup.path, "cgroup.procs"), "w") as procs:
                 procs.write(str(os.getpid()))
@@ -145,7 +148,8 @@ def threads_while_reading(binary, folder, environment, cgroup=None):
 
 def cpu_quota(binary, slow):
     """In a cgroup allowed 2 CPUs (or 1 where the process may run on one core alone), a render runs
-    as many threads as the CPUs it may use: the window's and a worker for each other."""
+    as many threads as on that many cores given by affinity (the window's and a worker for each
+    other, and a sanitizer's own, if any)."""
     cores = len(os.sched_getaffinity(0))
     quota = min(2, cores)
     try:
@@ -165,12 +169,14 @@ def cpu_quota(binary, slow):
             with open(os.path.join(folder, "body.txt"), "w") as file:
                 file.write(body())
             threads = threads_while_reading(binary, folder, environment, cgroup)
+            expected = threads_while_reading(binary, folder, environment,
+                                             cores=sorted(os.sched_getaffinity(0))[:quota])
             runtime.cleanup()
     finally:
         cgroup.remove()
-    print(f"under a quota of {quota} CPUs on {cores} cores: {threads} threads")
-    if threads != quota:
-        print(f"FAILED: {threads} threads under a quota of {quota} CPUs on {cores} cores")
+    print(f"under a quota of {quota} CPUs on {cores} cores: {threads} threads; on {quota} cores: {expected}")
+    if threads != expected:
+        print(f"FAILED: {threads} threads under a quota of {quota} CPUs on {cores} cores, {expected} on {quota}")
         return 1
     return 0
 
