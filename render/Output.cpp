@@ -169,7 +169,7 @@ std::string Replace(const std::string& path, const struct stat* replaced,
 
 } // namespace
 
-bool IsTerminal(const std::string& output)
+bool IsStandardOutputOnTerminal(const std::string& output)
 {
     return output == kStandardOutput && ::isatty(STDOUT_FILENO);
 }

@@ -21,7 +21,7 @@ namespace render {
 inline constexpr const char* kStandardOutput = "-";
 
 // The output is standard output, and that is a terminal: no place for a picture.
-bool IsTerminal(const std::string& output);
+bool IsStandardOutputOnTerminal(const std::string& output);
 
 // `write` writes the whole picture into the descriptor it is given, from where it stands, and
 // gives why not. Empty on success, else why the output is not written.

@@ -53,8 +53,8 @@ constexpr const char* kHelp
       "  -o, --output OUTPUT   the picture to write: FILE's name with .png in place of its\n"
       "                        extension, in the working directory, if not given; - for\n"
       "                        standard output, unless that is a terminal. A regular file\n"
-      "                        is replaced whole, keeping its permissions; a device or a\n"
-      "                        named pipe is written in place\n"
+      "                        is replaced whole, keeping its permissions; anything else\n"
+      "                        (a device, a named pipe) is written in place\n"
       "      --scale S         a screen's scale, from 1 to 4: lines max(1, round(S)) device\n"
       "                        pixels wide, as on such a screen (1 if not given)\n"
       "  -h, --help            this text\n"
@@ -62,7 +62,7 @@ constexpr const char* kHelp
       "\n"
       "Exit codes: 0 written; 1 written, but the drawing ended in an error, which is named;\n"
       "2 usage, or -o - to a terminal; 3 FILE cannot be opened; 4 OUTPUT cannot be written,\n"
-      "memory that ran out before it was among the reasons. 0 and 1 alone write a picture.\n";
+      "or memory ran out before it was. Only 0 and 1 write a picture.\n";
 
 // One line on standard error, in one write so that lines of renders side by side do not mix,
 // and with nothing allocated, as memory may be what has run out; lost quietly where it goes
@@ -173,7 +173,7 @@ int main(int argc, char** argv)
     }
     if (parsed.options->help) return Print(kHelp);
     if (parsed.options->version) return Print("segdraw-render " SEGDRAW_VERSION "\n");
-    if (render::IsTerminal(parsed.options->output)) {
+    if (render::IsStandardOutputOnTerminal(parsed.options->output)) {
         Say("no picture to a terminal: -o - takes a pipe or a file");
         return kUsage;
     }
