@@ -163,6 +163,7 @@ std::string Replace(const std::string& path, const struct stat* replaced,
     if (!reason.empty()) return reason;
     if (::renameat(folderDescriptor, temporaryName, folderDescriptor, name.c_str()) != 0)
         return Reason(errno);
+    temporaryExists = 0; // the name is the picture's now, for no signal to remove
     removedUnlessRenamed.renamed = true;
     return {};
 }
