@@ -87,16 +87,22 @@ void NameTemporary(const std::string& folder, const std::string& name)
     const std::size_t kept = longest > kMarks ? std::min(name.size(), longest - kMarks) : 0;
     unsigned char random[6];
     if (::getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
-        const unsigned long mixed = (unsigned long)::getpid() * 2654435761UL ^ (unsigned long)std::clock()
-            ^ (unsigned long)std::time(nullptr);
-        for (std::size_t i = 0; i < sizeof random; ++i) random[i] = (unsigned char)(mixed >> (8 * i));
+        // Without the kernel's randomness: the process, the moment, and a count of the names
+        // tried, so that no two tries give one name.
+        static unsigned long tried = 0;
+        const unsigned long mixed = (unsigned long)::getpid() * 2654435761UL
+            ^ (unsigned long)std::time(nullptr) ^ (unsigned long)std::clock()
+            ^ ++tried * 0x9E3779B97F4A7C15UL;
+        for (std::size_t i = 0; i < sizeof random; ++i)
+            random[i] = (unsigned char)(mixed >> (8 * i));
     }
     char* out = temporaryName;
     *out++ = '.';
     std::memcpy(out, name.data(), kept);
     out += kept;
     *out++ = '.';
-    for (const unsigned char byte : random) *out++ = kLetters[byte % (sizeof kLetters - 1)];
+    for (const unsigned char byte : random)
+        *out++ = kLetters[byte % (sizeof kLetters - 1)];
     *out = '\0';
 }
 
@@ -114,7 +120,11 @@ std::string Replace(const std::string& path, const struct stat* replaced,
     const std::function<std::string(int)>& write)
 {
     const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string folder = ".";
+    if (slash == 0)
+        folder = "/";
+    else if (slash != std::string::npos)
+        folder = path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const int folderDescriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderDescriptor < 0) return Reason(errno);
@@ -158,8 +168,10 @@ std::string Replace(const std::string& path, const struct stat* replaced,
     }
     std::string reason;
     if (::fchmod(descriptor, mode) != 0) reason = Reason(errno);
-    if (reason.empty()) reason = WriteAndClose(descriptor, write);
-    else ::close(descriptor);
+    if (reason.empty())
+        reason = WriteAndClose(descriptor, write);
+    else
+        ::close(descriptor);
     if (!reason.empty()) return reason;
     if (::renameat(folderDescriptor, temporaryName, folderDescriptor, name.c_str()) != 0)
         return Reason(errno);

@@ -18,7 +18,10 @@ namespace {
 // write that failed, kept as errno was at that write, before libpng's own unwinding could
 // change it.
 struct Sink {
-    explicit Sink(int into) : descriptor(into) { }
+    explicit Sink(int into)
+        : descriptor(into)
+    {
+    }
 
     int descriptor;
     int error = 0;
@@ -64,7 +67,10 @@ extern "C" png_voidp Allocated(png_structp, png_alloc_size_t size)
     return memory;
 }
 
-extern "C" void Freed(png_structp, png_voidp memory) { std::free(memory); }
+extern "C" void Freed(png_structp, png_voidp memory)
+{
+    std::free(memory);
+}
 
 extern "C" void Written(png_structp png, png_bytep data, png_size_t length)
 {
@@ -88,8 +94,8 @@ extern "C" void Flushed(png_structp) { }
 // across libpng's jumps.
 const char* Encode(Sink& sink, int width, int height, const std::uint8_t* rgb)
 {
-    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, EncodingFailed,
-        EncodingWarned, nullptr, Allocated, Freed);
+    png_structp png = png_create_write_struct_2(
+        PNG_LIBPNG_VER_STRING, nullptr, EncodingFailed, EncodingWarned, nullptr, Allocated, Freed);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);

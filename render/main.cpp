@@ -146,7 +146,8 @@ int Render(const render::Options& options)
     // One line whatever happened: where nothing is written, why not is all a caller can use.
     if (!failed.empty()) {
         const bool standardOutput = options.output == render::kStandardOutput;
-        Say("cannot write " + (standardOutput ? "standard output" : options.output) + ": " + failed);
+        Say("cannot write " + (standardOutput ? "standard output" : options.output) + ": "
+            + failed);
         return kCannotWrite;
     }
     if (!error.empty()) Say("unhandled error: " + error);
