@@ -378,6 +378,10 @@ def devices(render, slow):
     if os.geteuid() != 0:
         print("skipped: devices: making device nodes, and a mount namespace to make them in, needs root")
         return
+    probe = subprocess.run(["unshare", "--mount", "true"], capture_output=True, text=True)
+    if probe.returncode != 0:  # root in a container that keeps mounts to itself
+        print(f"skipped: devices: no mount namespace of the test's own to make device nodes in: {probe.stderr.strip()}")
+        return
     inside = subprocess.run(["unshare", "--mount", "--propagation", "private", sys.executable, __file__,
                              render, slow, "devices-inside"], capture_output=True, text=True, timeout=120)
     print(inside.stdout + inside.stderr, end="")
