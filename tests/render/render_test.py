@@ -15,7 +15,6 @@ import stat
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 from isolation import isolated_environment, runtime_folder
@@ -80,7 +79,7 @@ class Folder:
 
 
 def one_line(finished, code, starts, context):
-    lines = finished.stderr.splitlines() if isinstance(finished.stderr, str) else finished.stderr.decode().splitlines()
+    lines = finished.stderr.splitlines()
     check(finished.returncode == code, f"{context}: exit code {finished.returncode}, not {code}; standard error {lines}")
     check(len(lines) == 1 and lines[0].startswith(starts), f"{context}: standard error {lines}")
     return lines[0]
@@ -100,20 +99,17 @@ def red_rows(path):
     return (width, height), red, others
 
 
-def whole_png(data):
-    """The width and height of a PNG that is whole, from its signature to its last chunk; None
-    for anything else."""
+def whole_png_file(path):
+    """The width and height of a PNG file that is whole, from its signature to its last chunk;
+    None for anything else."""
+    try:
+        with open(path, "rb") as file:
+            data = file.read()
+    except FileNotFoundError:
+        return None
     if not data.startswith(png.SIGNATURE) or not data.endswith(b"IEND\xaeB`\x82") or len(data) < 24:
         return None
     return int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
-
-
-def whole_png_file(path):
-    try:
-        with open(path, "rb") as file:
-            return whole_png(file.read())
-    except FileNotFoundError:
-        return None
 
 
 def temporaries(folder):
