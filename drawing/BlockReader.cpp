@@ -20,61 +20,101 @@ namespace {
 // small, so that the first values come at once, and each after it four times as large.
 constexpr std::size_t kSmallBlock = 64 << 10;
 
-int OpenForReading(const char* path, bool& regularFile, std::uint64_t& size, int& error)
+struct Opened {
+    int descriptor = -1;
+    int error = 0; // why it is not open
+    bool regularFile = false;
+    std::uint64_t size = 0; // of a regular file, from the offset on
+    std::int64_t offset = 0;
+};
+
+// A file by its name is opened non-blocking, so that a FIFO opens at once whether or not a
+// writer has come; a descriptor is taken as it stands, its mode shared with whoever gave it.
+Opened Open(Input input)
 {
-    // Non-blocking, so that a FIFO without a writer opens at once and reads as empty.
-    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    Opened opened;
+    const bool named = input.path != nullptr;
+    const int descriptor = named ? ::open(input.path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                                 : input.descriptor;
     if (descriptor < 0) {
-        error = errno;
-        return -1;
+        opened.error = named ? errno : EBADF;
+        return opened;
     }
     struct stat status { };
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-        error = S_ISDIR(status.st_mode) ? EISDIR : errno;
-        ::close(descriptor);
-        return -1;
+    const int error = ::fstat(descriptor, &status) != 0 ? errno
+        : S_ISDIR(status.st_mode)                       ? EISDIR
+                                                        : 0;
+    if (error != 0) {
+        if (named) ::close(descriptor);
+        opened.error = error;
+        return opened;
     }
-    regularFile = S_ISREG(status.st_mode);
-    size = regularFile ? std::uint64_t(status.st_size) : 0;
-    return descriptor;
+    opened.descriptor = descriptor;
+    opened.regularFile = S_ISREG(status.st_mode);
+    if (opened.regularFile) {
+        // A descriptor's file is read from where its holder left it.
+        const off_t at = named ? 0 : ::lseek(descriptor, 0, SEEK_CUR);
+        opened.offset = std::max<std::int64_t>(at, 0);
+        opened.size = std::uint64_t(std::max<std::int64_t>(status.st_size - opened.offset, 0));
+    }
+    return opened;
 }
 
-// Reads up to `size` bytes of a regular file at `offset`; how many it read before the end of
-// the file or an error.
-std::size_t ReadAt(int descriptor, char* into, std::size_t size, std::int64_t offset)
+struct ReadAtResult {
+    std::size_t got;
+    int error; // of the read that stopped it short, or 0
+};
+
+// Reads up to `size` bytes of a regular file at `offset`: how many it read before the end of the
+// file or an error, and the error.
+ReadAtResult ReadAt(int descriptor, char* into, std::size_t size, std::int64_t offset)
 {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t count
             = ::pread(descriptor, into + done, size - done, off_t(offset + std::int64_t(done)));
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
+        if (count < 0) return { done, errno };
+        if (count == 0) break;
         done += std::size_t(count);
     }
-    return done;
+    return { done, 0 };
 }
 
 } // namespace
 
 BlockReader::BlockReader(
-    const char* path, Mode mode, Sizes sizes, platform::Threading::WorkerPool& workers)
+    Input input, Mode mode, Sizes sizes, platform::Threading::WorkerPool& workers)
     : workers(workers)
     , mode(mode)
     , sizes { std::max<std::size_t>(sizes.largestBlock, 1), std::max<std::size_t>(sizes.part, 1) }
 {
-    descriptor = OpenForReading(path, regularFile, size, openError);
+    const Opened opened = Open(input);
+    descriptor = opened.descriptor;
+    openError = opened.error;
     if (descriptor < 0) return;
+    ownsDescriptor = input.path != nullptr;
+    regularFile = opened.regularFile;
+    size = opened.size;
+    offset = opened.offset;
     try {
         reading = TakeBuffer(); // which tells whether there is memory to read with workers
     } catch (...) {
-        ::close(descriptor);
+        if (ownsDescriptor) ::close(descriptor);
         throw;
     }
 }
 
-// The parts read into a buffer, from the descriptor: they end first. One may be waiting on slow
-// storage (a network file system, a disk spun down): the window keeps its turns meanwhile.
+// The parts read into a buffer, from the descriptor: they end first.
 BlockReader::~BlockReader()
+{
+    workers.Abandon(reads);
+    if (descriptor >= 0 && ownsDescriptor) ::close(descriptor);
+}
+
+// One read may be waiting on slow storage (a network file system, a disk spun down): the window
+// keeps its turns meanwhile.
+void BlockReader::EndGivingTurns() noexcept
 {
     workers.Drop(reads);
     try {
@@ -82,7 +122,8 @@ BlockReader::~BlockReader()
     } catch (...) {
         // A read reports what it read, never an error.
     }
-    if (descriptor >= 0) ::close(descriptor);
+    readStarted = false;
+    ended = true;
 }
 
 std::size_t BlockReader::BufferBytes(Mode mode, std::size_t largestBlock)
@@ -126,8 +167,11 @@ void BlockReader::StartReading()
         const std::int64_t at = offset + std::int64_t(i * partSize);
         workers.Submit(
             reads,
-            [this, part, partInto, at](
-                unsigned) { part->got = ReadAt(descriptor, partInto, part->wanted, at); },
+            [this, part, partInto, at](unsigned) {
+                const ReadAtResult read = ReadAt(descriptor, partInto, part->wanted, at);
+                part->got = read.got;
+                part->error = read.error;
+            },
             platform::Threading::Priority::First, platform::Threading::Runner::WorkersOnly);
     }
 }
@@ -139,7 +183,10 @@ std::size_t BlockReader::FinishReadingGivingTurns()
     std::size_t total = 0;
     for (const Part& part : parts) {
         total += part.got;
-        if (part.got < part.wanted) break;
+        if (part.got < part.wanted) {
+            readError = part.error; // the data ends where this part stopped
+            break;
+        }
     }
     return total;
 }
@@ -161,7 +208,10 @@ Block BlockReader::NextBlockGivingTurns()
     } else {
         if (!reading) reading = TakeBuffer();
         asked = NextBlockSize();
-        count = platform::Threading::ReadGivingTurns(descriptor, reading.Data(), asked);
+        const platform::Threading::DescriptorRead read
+            = platform::Threading::ReadGivingTurns(descriptor, reading.Data(), asked);
+        count = read.bytes;
+        readError = read.error;
     }
     offset += std::int64_t(count);
     bytesRead += count;

@@ -1,9 +1,12 @@
 #pragma once
 // The point file, opened and read a block at a time. Free of Qt.
-// - It opens read-only, creating and locking nothing, and never waits for a writer: a FIFO with
-//   none opens at once and reads as empty. While a writer holds it open, reads wait for its
-//   data, and the data ends when the last writer closes it. A file that cannot be opened
-//   (missing, a directory, unreadable) is not open.
+// - It opens a file by its name read-only, creating and locking nothing, and opens a FIFO at
+//   once; or it reads a descriptor it is given (standard input) as it stands: a pipe, a socket,
+//   a file from its offset, without changing its mode, and leaves it open. A file that cannot
+//   be opened (missing, a directory, unreadable) is not open.
+// - A pipe's data ends when its last writer closes it, after one has come: until a writer
+//   comes, and while one holds it open, reads wait, as for data on its way. A read that fails
+//   (an I/O error) ends the data where it failed, and the error is kept.
 // - It decides the blocks' sizes and hands each out as a Block that owns its buffer (Block.h).
 //   Alone, it reads small blocks, which stay in the core's own cache. With workers, blocks start
 //   small, so that the first values come at once, and grow to the largest size; and a regular
@@ -13,8 +16,10 @@
 // - A regular file is read by jobs that may wait on storage, which run on the workers alone
 //   when there are any; a pipe as its data comes. Every block comes through a wait that gives
 //   the message loop its turns (WaitGivingTurns.h).
-// - Its end drops the reads no worker has started and waits for those running, giving the
-//   message loop its turns, before the buffer they read into and the file go.
+// - EndGivingTurns drops the reads no worker has started and waits for those running, giving
+//   the message loop its turns: one may be waiting on slow storage. Its end does the same
+//   without turns, before the buffer they read into and the file go; after EndGivingTurns
+//   nothing is left for it to wait for.
 
 #include "drawing/Block.h"
 #include "drawing/KeptBuffers.h"
@@ -26,6 +31,24 @@
 
 namespace drawing {
 
+// What the point file is read from: a file by its name, or a descriptor the caller holds open.
+struct Input {
+    // A name is an input, so that a name can be given wherever an input is asked for.
+    Input(const char* path)
+        : path(path)
+    {
+    }
+    static Input Descriptor(int descriptor)
+    {
+        Input input(nullptr);
+        input.descriptor = descriptor;
+        return input;
+    }
+
+    const char* path;
+    int descriptor = -1;
+};
+
 class BlockReader {
 public:
     struct Sizes {
@@ -34,7 +57,7 @@ public:
     };
     enum class Mode { Alone, WithWorkers };
 
-    BlockReader(const char* path, Mode mode, Sizes sizes, platform::Threading::WorkerPool& workers);
+    BlockReader(Input input, Mode mode, Sizes sizes, platform::Threading::WorkerPool& workers);
     ~BlockReader();
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
@@ -55,16 +78,23 @@ public:
     std::uint64_t BytesRead() const { return bytesRead; }
     // Whether the data is known to end with the block handed out last.
     bool Ended() const { return ended; }
+    // The errno value of the read that ended the data with the block handed out last; 0 if the
+    // data ended, or goes on, without one.
+    int ReadError() const { return readError; }
 
     // The next block; empty at the end of the data or on an error. It waits for a pipe's writer
     // or for the parts being read, giving the message loop its turns.
     Block NextBlockGivingTurns();
     // Whether the next block is in, read ahead, so that taking it would not wait.
     bool NextBlockIn();
+    // Drops the reads no worker has started and waits for those running, giving the message loop
+    // its turns; no block comes after it.
+    void EndGivingTurns() noexcept;
 
 private:
     struct alignas(64) Part {
         std::size_t wanted, got;
+        int error; // of the read that stopped it short, or 0
     };
 
     std::size_t NextBlockSize() const;
@@ -79,7 +109,9 @@ private:
     Mode mode;
     Sizes sizes;
     int descriptor = -1;
+    bool ownsDescriptor = false;
     int openError = 0;
+    int readError = 0;
     bool regularFile = false;
     bool ended = false;
     std::uint64_t size = 0;

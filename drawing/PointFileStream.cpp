@@ -33,21 +33,20 @@ std::vector<std::size_t> PointFileStream::BuffersAtOnce(Sizes sizes, unsigned wo
     return { block, block, block, values, values };
 }
 
-PointFileStream::PointFileStream(const char* path)
-    : PointFileStream(path, Sizes {})
+PointFileStream::PointFileStream(Input input)
+    : PointFileStream(input, Sizes {})
 {
 }
 
-PointFileStream::PointFileStream(const char* path, Sizes sizes)
-    : PointFileStream(path, sizes, platform::Threading::WorkerPool::Shared())
+PointFileStream::PointFileStream(Input input, Sizes sizes)
+    : PointFileStream(input, sizes, platform::Threading::WorkerPool::Shared())
 {
 }
 
-PointFileStream::PointFileStream(
-    const char* path, Sizes sizes, platform::Threading::WorkerPool& workers)
+PointFileStream::PointFileStream(Input input, Sizes sizes, platform::Threading::WorkerPool& workers)
     : sizes(sizes)
     , workers(workers)
-    , file(path, ModeFor(workers), ReaderSizes(sizes), workers)
+    , file(input, ModeFor(workers), ReaderSizes(sizes), workers)
     , at(kNoBlock)
     , end(kNoBlock)
 {
@@ -63,6 +62,16 @@ PointFileStream::~PointFileStream()
     current = Block();
 }
 
+void PointFileStream::EndGivingTurns() noexcept
+{
+    failed = true;
+    decoded = decodedLimit = nullptr;
+    at = end = kNoBlock;
+    next.reset();
+    current = Block();
+    file.EndGivingTurns();
+}
+
 bool PointFileStream::RefillGivingTurns()
 {
     decoded = decodedLimit = nullptr;
@@ -74,6 +83,7 @@ bool PointFileStream::RefillGivingTurns()
     next.reset();
     if (current.Empty()) {
         at = end = kNoBlock;
+        readError = file.ReadError();
         return false;
     }
     at = current.Begin();

@@ -5,7 +5,8 @@
 //
 // A read that fails leaves its target as it was and puts the stream into a failed state that
 // lasts: every later read fails too. A file that cannot be opened (missing, a directory,
-// unreadable) starts out failed.
+// unreadable) starts out failed. An error of the storage ends the data where it happened; the
+// stream keeps it once a read has reached that place, for its user to say.
 //
 // Its parts: the file's blocks come from a BlockReader, each a Block that owns its bytes and the
 // slices decoded ahead from them on the workers (SlicesAhead.h); the stream holds the block being
@@ -18,8 +19,10 @@
 // core) it reads everything itself.
 //
 // Reading may take a turn of the message loop: each block and each slice comes through a wait
-// that offers one (WaitGivingTurns.h). While the stream lives, how much of a regular file it has
-// read is reported as the progress of long work (Progress.h).
+// that offers one (WaitGivingTurns.h), and so does EndGivingTurns, which its user calls on every
+// path before the stream goes, so that its end has nothing left to wait on but what the workers
+// are decoding. While the stream lives, how much of a regular file it has read is reported as
+// the progress of long work (Progress.h).
 
 #include "drawing/Block.h"
 #include "drawing/BlockReader.h"
@@ -43,12 +46,13 @@ public:
         std::size_t slice = 64 << 10;
     };
 
-    // Opens read-only, creating and locking nothing; never waits for a writer. Memory stays the
+    // Opens a file read-only, creating and locking nothing, or takes a descriptor as it stands
+    // (BlockReader.h); a FIFO's writer is waited for by the reads, not here. Memory stays the
     // same whatever the file's size: at most the buffers BuffersAtOnce names. Reads on the
     // process's workers, or on `workers`.
-    explicit PointFileStream(const char* path);
-    PointFileStream(const char* path, Sizes sizes);
-    PointFileStream(const char* path, Sizes sizes, platform::Threading::WorkerPool& workers);
+    explicit PointFileStream(Input input);
+    PointFileStream(Input input, Sizes sizes);
+    PointFileStream(Input input, Sizes sizes, platform::Threading::WorkerPool& workers);
     ~PointFileStream();
     PointFileStream(const PointFileStream&) = delete;
     PointFileStream& operator=(const PointFileStream&) = delete;
@@ -61,6 +65,13 @@ public:
     bool Failed() const { return failed; }
     // Why the file could not be opened, as an errno value (EISDIR for a directory); 0 if it was.
     int OpenError() const { return file.OpenError(); }
+    // The errno value of the read that ended the data, once a read has reached the end of the
+    // data (or a token has run into it); 0 if it ended without one, or was not reached.
+    int ReadError() const { return readError; }
+
+    // Ends the reading, waiting for the reads that are out and giving the message loop its turns
+    // meanwhile: one may be waiting on slow storage. Every read after it fails.
+    void EndGivingTurns() noexcept;
 
     // Skips whitespace, then takes an optional sign directly followed by the longest run of
     // decimal digits; the value must fit 32 bits. The byte after the digits stays unread.
@@ -95,11 +106,17 @@ private:
     void TakeNextBlockGivingTurns();
     // Takes the next block already, if it is in.
     void TakeNextBlockIfIn();
-    // Whether the data may go on after the block being read.
-    bool MoreAfterThisBlock() const { return next ? !next->Empty() : !file.Ended(); }
+    // Whether the data may go on after the block being read. After an error it is taken as
+    // going on, so that a read that reaches the error's place finds the data ended there, and
+    // the error kept.
+    bool MoreAfterThisBlock() const
+    {
+        return (next ? !next->Empty() : !file.Ended()) || file.ReadError() != 0;
+    }
     bool ReadAcrossBlocks(std::int32_t& target);
 
     bool failed = false;
+    int readError = 0;
     Sizes sizes;
     // Whether workers decode ahead; with none (one core), or no memory to decode into, the
     // stream reads alone.

@@ -37,7 +37,7 @@ constexpr std::uint8_t kBackground[3] = { 0, 0, 0 };
 // What a script can tell from the code alone: 0 and 1 have written a picture, 2 to 4 nothing.
 enum Exit {
     kWritten = 0,
-    kEndedInAnError = 1, // the picture as drawn until then is written
+    kEndedInAnError = 1, // the picture as drawn until then is written: a read or the press failed
     kUsage = 2,
     kCannotOpen = 3,
     kCannotWrite = 4, // memory that ran out before the picture was out among the reasons
@@ -119,13 +119,15 @@ int Render(const render::Options& options)
     const std::string name = fromStandardInput ? "standard input" : options.input;
     platform::Drawing::MemorySurface area(kDrawingArea, options.scale);
     std::string error;
+    int readError = 0;
     {
         // The progress shows, and the press's turns come, as in the window: the loop's own part
         // is nothing here.
         render::TerminalProgress progress(name);
         const platform::Desktop::ProgressDisplayInUse progressShows(progress);
         const platform::Threading::LoopTurns turns([] {}, std::chrono::milliseconds(16));
-        drawing::PointFileStream body(fromStandardInput ? "/dev/stdin" : options.input.c_str());
+        drawing::PointFileStream body(fromStandardInput ? drawing::Input::Descriptor(STDIN_FILENO)
+                                                        : drawing::Input(options.input.c_str()));
         if (body.OpenError() != 0) {
             Say("cannot open " + name + ": " + std::strerror(body.OpenError()));
             return kCannotOpen;
@@ -138,20 +140,24 @@ int Render(const render::Options& options)
         } catch (const std::exception& ended) {
             error = ended.what();
         }
+        body.EndGivingTurns();
+        readError = body.ReadError();
     }
     const std::vector<std::uint8_t> shown = Shown(area);
     const std::string failed = render::WriteOutput(options.output, [&](int descriptor) {
         return render::WritePng(descriptor, area.Width(), area.Height(), shown);
     });
-    // One line whatever happened: where nothing is written, why not is all a caller can use.
+    // Where nothing is written, why not is the one line a caller can use; with the picture,
+    // what ended the data first, then what ended the press.
     if (!failed.empty()) {
         const bool standardOutput = options.output == render::kStandardOutput;
         Say("cannot write " + (standardOutput ? "standard output" : options.output) + ": "
             + failed);
         return kCannotWrite;
     }
+    if (readError != 0) Say("cannot read " + name + ": " + std::strerror(readError));
     if (!error.empty()) Say("unhandled error: " + error);
-    return error.empty() ? kWritten : kEndedInAnError;
+    return error.empty() && readError == 0 ? kWritten : kEndedInAnError;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/forms/Dispatch.h"
 
 #include "platform/forms/Readying.h"
+#include "platform/forms/StandardError.h"
 #include "platform/threading/LoopTurns.h"
 
 #include <QAbstractEventDispatcher>
@@ -10,7 +11,6 @@
 
 #include <chrono>
 #include <deque>
-#include <iostream>
 #include <new>
 
 namespace platform::Forms {
@@ -82,11 +82,7 @@ void ReadyBusyCursor() noexcept
 
 void ReportUnhandled(const char* what) noexcept
 {
-    try {
-        std::cerr << QCoreApplication::applicationName().toStdString()
-                  << ": unhandled error: " << what << std::endl;
-    } catch (...) {
-    }
+    SayOnStandardError({ "unhandled error: ", what });
 }
 
 bool HandlerRunning()

@@ -44,18 +44,24 @@ struct ReadFrom {
     int descriptor;
     char* into;
     std::size_t size;
-    std::size_t got = 0;
+    DescriptorRead got { 0, 0 };
 
+    // A FIFO that no writer has opened yet reads as ended but polls as not ready: it is read
+    // once a writer has written, or has come and gone.
     bool Came()
     {
+        pollfd ready { descriptor, POLLIN, 0 };
+        if (::poll(&ready, 1, 0) <= 0) return false;
         for (;;) {
             const ssize_t count = ::read(descriptor, into, size);
             if (count >= 0) {
-                got = std::size_t(count);
+                got.bytes = std::size_t(count);
                 return true;
             }
             if (errno == EINTR) continue;
-            return errno != EAGAIN && errno != EWOULDBLOCK; // an error ends the data
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+            got.error = errno; // which ends the data
+            return true;
         }
     }
     bool WorkOrWait(std::chrono::milliseconds most)
@@ -74,7 +80,7 @@ void WaitGivingTurns(WorkerPool& pool, JobGroup& group)
     Wait(jobs);
 }
 
-std::size_t ReadGivingTurns(int descriptor, char* into, std::size_t size)
+DescriptorRead ReadGivingTurns(int descriptor, char* into, std::size_t size)
 {
     ReadFrom read { descriptor, into, size };
     Wait(read);

@@ -16,9 +16,13 @@ namespace platform::Threading {
 // caller may run, of this group first and then of any, run here one at a time.
 void WaitGivingTurns(WorkerPool& pool, JobGroup& group);
 
+struct DescriptorRead {
+    std::size_t bytes; // 0 at the end of the data, or on an error
+    int error; // the read's errno value, or 0
+};
 // Reads what the descriptor has, up to `size` bytes, as soon as it has any: for a pipe, whose
-// writer may be slow. The descriptor does not block. How many bytes it read: 0 at the end of
-// the data (the last writer has closed it) or on an error.
-std::size_t ReadGivingTurns(int descriptor, char* into, std::size_t size);
+// writer may be slow or not have come yet. The descriptor may block or not: it is read once
+// it is ready. A FIFO's data ends when its last writer closes it, after one has come.
+DescriptorRead ReadGivingTurns(int descriptor, char* into, std::size_t size);
 
 } // namespace platform::Threading

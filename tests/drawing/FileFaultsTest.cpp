@@ -1,8 +1,9 @@
 // The point file misbehaving under the operation: changed by another process while presses
-// read it, a FIFO with no writer, an endless device. No crash, no hang, nothing drawn that the
-// bytes read could not give.
+// read it, a FIFO whose writer comes late or is slow, an endless device. No crash, no hang,
+// nothing drawn that the bytes read could not give.
 #include "drawing/LoadAndDraw.h"
 #include "drawing/WrappingArithmetic.h"
+#include "platform/threading/LoopTurns.h"
 #include "tests/support/Surfaces.h"
 #include "tests/support/WorkingDirectory.h"
 
@@ -106,14 +107,56 @@ TEST(FileFaults, AFileChangedWhilePressesReadItDrawsOnlyWhatItHeld)
     EXPECT_EQ(StrayPixels(Shown(area), 10, 10), 0);
 }
 
-TEST(FileFaults, AFifoWithoutAWriterReadsAsEmpty)
+// The loop's turns while a press waits, counted.
+std::atomic<int> turnsTaken = 0;
+void CountTurn()
 {
-    const testing_support::WorkingDirectory folder;
-    ASSERT_EQ(mkfifo("body.txt", 0600), 0);
-    PictureBox area;
-    area.Size({ 656, 416 });
-    LoadAndDraw(area); // must return at once, not wait for a writer
-    EXPECT_EQ(StrayPixels(Shown(area), 0, 0), 0);
+    ++turnsTaken;
+}
+
+// As a reader of a named pipe waits for its writer: the press waits, giving the loop its turns,
+// until one comes, and the data ends when it closes, whether or not it wrote.
+TEST(FileFaults, AFifoIsWaitedForUntilAWriterComesAndGoes)
+{
+    const struct {
+        const char* name;
+        std::string data;
+        std::vector<testing_support::Segment> lines;
+    } writers[] = {
+        { "a writer that writes", "1\n100 0 300 200\n", { { 100, 0, 300, 200 } } },
+        { "a writer that comes and goes", "", {} },
+    };
+    for (const auto& writer : writers) {
+        const testing_support::WorkingDirectory folder;
+        ASSERT_EQ(mkfifo("body.txt", 0600), 0);
+        std::atomic<bool> pressEnded = false;
+        bool endedBeforeTheWriter = false;
+        std::thread late([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            endedBeforeTheWriter = pressEnded;
+            // Without a reader there, the press has ended.
+            const int pipe = ::open("body.txt", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (pipe < 0) return;
+            [[maybe_unused]] const ssize_t written
+                = ::write(pipe, writer.data.data(), writer.data.size());
+            ::close(pipe);
+        });
+        PictureBox area;
+        area.Size({ 656, 416 });
+        turnsTaken = 0;
+        {
+            const platform::Threading::LoopTurns turns(CountTurn, std::chrono::milliseconds(1));
+            LoadAndDraw(area);
+        }
+        pressEnded = true;
+        late.join();
+        EXPECT_FALSE(endedBeforeTheWriter) << writer.name;
+        EXPECT_GT(turnsTaken, 0) << writer.name << ": the wait gave no turns";
+        EXPECT_EQ(testing_support::DifferingPixels(
+                      Shown(area), testing_support::Expected({ 656, 416 }, writer.lines)),
+            0)
+            << writer.name;
+    }
 }
 
 // A writer feeds the pipe a piece at a time, each once the press has taken the one before, then

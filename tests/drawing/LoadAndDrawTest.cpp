@@ -3,6 +3,7 @@
 #include "drawing/LoadAndDraw.h"
 #include "drawing/WrappingArithmetic.h"
 #include "models/PlainLoadAndDraw.h"
+#include "platform/threading/LoopTurns.h"
 #include "tests/support/AddressSpace.h"
 #include "tests/support/Surfaces.h"
 #include "tests/support/WorkerCount.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <exception>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -119,6 +122,42 @@ TEST(LoadAndDraw, PressesAddToWhatIsThere)
     LoadAndDraw(area);
     EXPECT_EQ(DifferingPixels(
                   Shown(area), Expected(kArea, { { 10, 10, 200, 100 }, { 10, 300, 600, 20 } })),
+        0);
+}
+
+// The loop's turns during a press, and those of them taken while an error unwound the stack:
+// from a destructor, where the loop must not run.
+struct TurnsSeen {
+    int all = 0;
+    int whileUnwinding = 0;
+};
+TurnsSeen turnsSeen;
+void SeeTurn()
+{
+    ++turnsSeen.all;
+    turnsSeen.whileUnwinding += std::uncaught_exceptions() > 0;
+}
+
+// A press that divides by zero while the block after its first is read ahead: the reading ends,
+// with its turns, before the error goes on.
+TEST(LoadAndDraw, TakesNoTurnWhileTheDivisionErrorUnwinds)
+{
+    const testing_support::WorkingDirectory folder;
+    std::string file = "2\n10 100 400 100\n200 20 200 300\n";
+    while (file.size() < (3 << 20))
+        file += "7 8 7 9\n"; // the first divides
+    folder.WritePointFile(file);
+    PictureBox area;
+    area.Size({ kArea.width(), kArea.height() });
+    turnsSeen = {};
+    {
+        const platform::Threading::LoopTurns turns(SeeTurn, std::chrono::nanoseconds(1));
+        EXPECT_THROW(LoadAndDraw(area), DivideByZeroError);
+    }
+    EXPECT_GT(turnsSeen.all, 0);
+    EXPECT_EQ(turnsSeen.whileUnwinding, 0);
+    EXPECT_EQ(DifferingPixels(
+                  Shown(area), Expected(kArea, { { 10, 100, 400, 100 }, { 200, 20, 200, 300 } })),
         0);
 }
 

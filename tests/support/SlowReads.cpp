@@ -1,12 +1,17 @@
 // Reads of the point file made slow, as from slow storage (a network file system, a disk that
-// spins up), for the end-to-end tests: preloaded into a program (LD_PRELOAD), it has every pread
-// of a file named body.txt at or past an offset wait first, and makes a file, if named, as the
-// first of them begins, so that a test knows whether one did.
+// spins up), or failing, as from a disk with a bad sector, for the end-to-end tests and the
+// tests of a failed read: preloaded into a program (LD_PRELOAD), it has every pread of a file
+// named body.txt at or past an offset wait first, and makes a file, if named, as the first of
+// them begins, so that a test knows whether one did; and every pread of it at or past another
+// offset fail with EIO, one that reaches that offset coming short of it. The failing offset is
+// read at every pread, so that a test in the process may set it, or unset it, as it goes.
 //   SEGDRAW_SLOW_READS=OFFSET:MILLISECONDS [SEGDRAW_SLOW_READS_BEGUN=FILE]
+//   SEGDRAW_FAILING_READS=OFFSET
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,9 +60,32 @@ void WaitIfSlowed(int descriptor, long long offset)
     ::nanosleep(&wait, nullptr);
 }
 
+// How much of a read that begins at `offset` is left before the failing offset: all of `size`
+// without one, or -1 where the read fails.
+long long BeforeFailing(int descriptor, long long offset, size_t size)
+{
+    const char* const setting = std::getenv("SEGDRAW_FAILING_READS");
+    if (!setting || !OfThePointFile(descriptor)) return (long long)size;
+    const long long from = std::atoll(setting);
+    if (offset >= from) return -1;
+    return offset + (long long)size > from ? from - offset : (long long)size;
+}
+
 template <class Read> Read Next(const char* name)
 {
     return reinterpret_cast<Read>(::dlsym(RTLD_NEXT, name));
+}
+
+template <class Read, class Offset>
+ssize_t SlowedOrFailing(Read read, int descriptor, void* into, size_t size, Offset offset)
+{
+    WaitIfSlowed(descriptor, offset);
+    const long long before = BeforeFailing(descriptor, offset, size);
+    if (before < 0) {
+        errno = EIO;
+        return -1;
+    }
+    return read(descriptor, into, size_t(before), offset);
 }
 
 } // namespace
@@ -65,13 +93,11 @@ template <class Read> Read Next(const char* name)
 extern "C" ssize_t pread(int descriptor, void* into, size_t size, off_t offset)
 {
     static const auto read = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-    WaitIfSlowed(descriptor, offset);
-    return read(descriptor, into, size, offset);
+    return SlowedOrFailing(read, descriptor, into, size, offset);
 }
 
 extern "C" ssize_t pread64(int descriptor, void* into, size_t size, off64_t offset)
 {
     static const auto read = Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
-    WaitIfSlowed(descriptor, offset);
-    return read(descriptor, into, size, offset);
+    return SlowedOrFailing(read, descriptor, into, size, offset);
 }
