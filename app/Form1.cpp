@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "drawing/DrawingArea.h"
 #include "drawing/LoadAndDraw.h"
 #include "platform/drawing/SystemColors.h"
 
@@ -39,9 +40,9 @@ void Form1::InitializeComponent()
     button2->Click += EventHandler(this, &Form1::button2_Click);
 
     pictureBox1->BackColor(Drawing::SystemColors::ActiveCaptionText());
-    pictureBox1->Location(Drawing::Point(16, 8));
+    pictureBox1->Location(drawing::DrawingArea::kLocation);
     pictureBox1->Name("pictureBox1");
-    pictureBox1->Size(Drawing::Size(656, 416));
+    pictureBox1->Size(drawing::DrawingArea::kSize);
     pictureBox1->TabIndex(2);
     pictureBox1->TabStop(false);
     pictureBox1->Click += EventHandler(this, &Form1::pictureBox1_Click);

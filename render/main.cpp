@@ -4,6 +4,7 @@
 // font is opened.
 //   segdraw-render [-o OUTPUT.png | -o -] [--scale S] [FILE]
 #include "drawing/DrawPointFile.h"
+#include "drawing/DrawingArea.h"
 #include "platform/desktop/Progress.h"
 #include "platform/drawing/Graphics.h"
 #include "platform/drawing/MemorySurface.h"
@@ -30,9 +31,9 @@
 
 namespace {
 
-// The window's drawing area (app/Form1.cpp), and its background under Qt's own colours.
-constexpr platform::Drawing::Size kDrawingArea { 656, 416 };
-constexpr std::uint8_t kBackground[3] = { 0, 0, 0 };
+// The window's drawing area, and its background as a screen with no desktop's theme shows it.
+namespace drawing_area = drawing::DrawingArea;
+constexpr platform::Drawing::Color kBackground = drawing_area::kBackgroundUnderQtsOwnColours;
 
 // What a script can tell from the code alone: 0 and 1 have written a picture, 2 to 4 nothing.
 enum Exit {
@@ -46,8 +47,8 @@ enum Exit {
 constexpr const char* kHelp
     = "usage: segdraw-render [-o OUTPUT.png | -o -] [--scale S] [FILE]\n"
       "Draws what one press of \"nacitaj a kresli\" in segdraw's window shows on a fresh\n"
-      "drawing area, for the point file FILE, and writes it as a PNG of 656 x 416 pixels\n"
-      "times S: the area's background, and the lines in pure red.\n"
+      "drawing area, for the point file FILE, and writes it as a PNG of the drawing area as\n"
+      "a screen of scale S shows it: the area's background, and the lines in pure red.\n"
       "\n"
       "  FILE                  the point file: body.txt if not given, - for standard input\n"
       "  -o, --output OUTPUT   the picture to write: FILE's name with .png in place of its\n"
@@ -106,9 +107,9 @@ std::vector<std::uint8_t> Shown(const platform::Drawing::MemorySurface& area)
     std::uint8_t* out = rgb.data();
     for (const std::uint32_t pixel : pixels) {
         const bool drawn = pixel != 0;
-        *out++ = drawn ? std::uint8_t(pixel >> 16) : kBackground[0];
-        *out++ = drawn ? std::uint8_t(pixel >> 8) : kBackground[1];
-        *out++ = drawn ? std::uint8_t(pixel) : kBackground[2];
+        *out++ = drawn ? std::uint8_t(pixel >> 16) : kBackground.R;
+        *out++ = drawn ? std::uint8_t(pixel >> 8) : kBackground.G;
+        *out++ = drawn ? std::uint8_t(pixel) : kBackground.B;
     }
     return rgb;
 }
@@ -117,7 +118,8 @@ int Render(const render::Options& options)
 {
     const bool fromStandardInput = options.input == "-";
     const std::string name = fromStandardInput ? "standard input" : options.input;
-    platform::Drawing::MemorySurface area(kDrawingArea, options.scale);
+    platform::Drawing::MemorySurface area(
+        drawing_area::kSize, options.scale, drawing_area::kLocation);
     std::string error;
     int readError = 0;
     {
@@ -134,7 +136,7 @@ int Render(const render::Options& options)
         }
         platform::Drawing::Graphics graphics(area);
         try {
-            drawing::DrawPointFile(body, graphics, kDrawingArea.Width);
+            drawing::DrawPointFile(body, graphics, drawing_area::kSize.Width);
         } catch (const std::bad_alloc&) {
             error = "out of memory"; // in the window's words
         } catch (const std::exception& ended) {

@@ -1,5 +1,6 @@
 #include "platform/drawing/MemorySurface.h"
 
+#include "platform/drawing/DeviceArea.h"
 #include "platform/drawing/ScaledLineRaster.h"
 
 #include <algorithm>
@@ -9,20 +10,15 @@ namespace platform::Drawing {
 
 namespace {
 
-int DeviceLength(int logical, double scale)
-{
-    return int(std::lround(std::max(0, logical) * scale));
-}
-
 struct Spot {
     double x, y;
 };
 
 } // namespace
 
-MemorySurface::MemorySurface(Drawing::Size logicalSize, double scale)
-    : width(DeviceLength(logicalSize.Width, scale))
-    , height(DeviceLength(logicalSize.Height, scale))
+MemorySurface::MemorySurface(Drawing::Size logicalSize, double scale, Drawing::Point inWindow)
+    : width(DeviceSize(inWindow, logicalSize, scale).Width)
+    , height(DeviceSize(inWindow, logicalSize, scale).Height)
     , scale(LineScale::FromDevicePixelRatio(scale))
     , pixels(std::size_t(width) * std::size_t(height), 0)
 {

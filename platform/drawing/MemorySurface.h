@@ -4,9 +4,9 @@
 // desktop is, and for tests that see every thread of a press. Free of Qt.
 //
 // What it has:
-// - Pixels of the area's logical size times the scale, rounded, in device pixels, as a window's
-//   drawing area keeps them on a screen of that scale; transparent (0) where nothing was drawn,
-//   else 0xAARRGGBB. Lines are drawn at the scale (ScaledLineRaster.h).
+// - Pixels of the area's size in device pixels, as a window's drawing area keeps them on a screen
+//   of that scale, where it lies in its window (DeviceArea.h); transparent (0) where nothing was
+//   drawn, else 0xAARRGGBB. Lines are drawn at the scale (ScaledLineRaster.h).
 // - Curves through two points or more, as the spline flattened into lines of that rasteriser:
 //   close to a window's curve, which Qt strokes, not the same pixels. The load-and-draw
 //   operation draws no such curve.
@@ -23,8 +23,10 @@ namespace platform::Drawing {
 
 class MemorySurface final : public Surface {
 public:
-    // `scale`: device pixels a logical pixel, as a screen's device pixel ratio.
-    MemorySurface(Drawing::Size logicalSize, double scale);
+    // `scale`: device pixels a logical pixel, as a screen's device pixel ratio. `inWindow`: where
+    // the area's top-left lies in the window it stands for, which decides how its edges round at
+    // a fractional scale.
+    MemorySurface(Drawing::Size logicalSize, double scale, Drawing::Point inWindow = {});
 
     int Width() const { return width; }
     int Height() const { return height; }

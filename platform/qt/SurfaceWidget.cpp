@@ -1,9 +1,11 @@
 #include "platform/qt/SurfaceWidget.h"
 
 #include "platform/contracts/Contract.h"
+#include "platform/drawing/DeviceArea.h"
 #include "platform/qt/QtBridge.h"
 
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -80,9 +82,12 @@ Drawing::LineScale SurfaceWidget::Scale() const
 
 void SurfaceWidget::Drawn(Drawing::PixelRect changed)
 {
+    // The image's first pixel lies within half a device pixel of the widget's top-left, so a
+    // logical pixel more on each side covers the device pixels changed.
     const qreal ratio = image.devicePixelRatio();
     update(QRectF(QRectF(ToQt(changed)).topLeft() / ratio, QRectF(ToQt(changed)).size() / ratio)
-               .toAlignedRect());
+               .toAlignedRect()
+               .adjusted(-1, -1, 1, 1));
 }
 
 void SurfaceWidget::DrawCurve(const Drawing::Pen& pen, std::span<const Drawing::Point> points)
@@ -101,11 +106,31 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QRect area = event->rect();
     painter.fillRect(area, palette().color(QPalette::Window));
-    // The image's device pixels onto the screen's, one for one: no smoothing. An image that
-    // does not fit the widget yet, its pixels being lent, is painted at its own ratio.
-    const qreal ratio = image.devicePixelRatio();
-    painter.drawImage(
-        QRectF(area), image, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    const qreal ratio = devicePixelRatioF();
+    if (image.devicePixelRatio() != ratio) {
+        // Pixels lent across a change of screen: scaled into place until they are given back.
+        painter.drawImage(
+            QRectF(QPointF(0, 0), QSizeF(image.size()) / image.devicePixelRatio()), image);
+        return;
+    }
+    // The image's device pixels onto the window's, one for one, its first pixel on the device
+    // pixel where Qt puts the widget's top-left (DeviceArea.h): painted in device pixels, with
+    // no scaling to round or smooth. The part painted is a pixel larger on each side than the
+    // area, and Qt clips it to the area.
+    const QRect inImage = QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio)
+                              .toAlignedRect()
+                              .adjusted(-1, -1, 1, 1)
+                              .intersected(image.rect());
+    if (inImage.isEmpty()) return;
+    const QImage pixels(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+        image.format()); // the same pixels, at a ratio of one
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter.drawImage(inImage.topLeft(), pixels, inImage);
+}
+
+void SurfaceWidget::moveEvent(QMoveEvent* /*event*/)
+{
+    FollowWidget();
 }
 
 void SurfaceWidget::resizeEvent(QResizeEvent* /*event*/)
@@ -125,11 +150,18 @@ void SurfaceWidget::FollowWidget()
 bool SurfaceWidget::ImageFits() const
 {
     const qreal ratio = devicePixelRatioF();
-    return image.size() == (QSizeF(size()) * ratio).toSize() && image.devicePixelRatio() == ratio;
+    return image.size() == DeviceSizeInWindow() && image.devicePixelRatio() == ratio;
 }
 
-// The image is the widget's size at the screen's resolution: its logical size times the device
-// pixel ratio, with the ratio set on the image, so that Qt paints it pixel for pixel. When the
+QSize SurfaceWidget::DeviceSizeInWindow() const
+{
+    const QPoint inWindow = mapTo(window(), QPoint(0, 0));
+    return ToQt(
+        Drawing::DeviceSize({ inWindow.x(), inWindow.y() }, FromQt(size()), devicePixelRatioF()));
+}
+
+// The image is the widget's size at the screen's resolution: the device pixels Qt gives the
+// widget in its window (DeviceArea.h), with the ratio set on the image. When the
 // size or the ratio changes, what was drawn stays where it was, in logical pixels: at a new
 // ratio each new pixel takes the old pixel under it, so that every pixel stays the background
 // or pure red.
@@ -138,7 +170,7 @@ void SurfaceWidget::FitImageToWidget()
     SEGDRAW_CONTRACT(!lent, "the pixels lent stay where they are");
     if (ImageFits()) return;
     const qreal ratio = devicePixelRatioF();
-    QImage resized((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage resized(DeviceSizeInWindow(), QImage::Format_ARGB32_Premultiplied);
     resized.setDevicePixelRatio(ratio);
     resized.fill(Qt::transparent);
     if (!image.isNull()) {

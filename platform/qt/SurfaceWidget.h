@@ -1,7 +1,9 @@
 #pragma once
 // The widget behind a PictureBox: its background colour (the palette's window colour), and a
 // backing image of its own size, at the screen's resolution, that holds whatever was drawn on
-// it, so that the marks survive being covered or repainted.
+// it, so that the marks survive being covered or repainted. The image has the device pixels the
+// window shows of the widget where it lies (DeviceArea.h), which at a fractional scale depend
+// on its place in the window.
 //
 // It paints what has been put on its image, and calls nothing of the drawing: while it has lent
 // its pixels to the line batcher (LineTarget.h), a new size or scale only marks them wanted back,
@@ -38,6 +40,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -46,6 +49,7 @@ private:
     // Hidden widgets get no resize events, so the image also follows the widget on use.
     void FollowWidget();
     bool ImageFits() const;
+    QSize DeviceSizeInWindow() const;
     void FitImageToWidget();
 
     std::function<void()> onClick;

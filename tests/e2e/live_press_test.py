@@ -8,14 +8,13 @@ the press (a click on "ukonci", the Space key on the focused "nacitaj a kresli",
 request from the frame, the session's end) must take effect only after the press, and input
 held for a window that has closed meanwhile is dropped. Prints what it measured.
 
-A press must last long enough to tell anything, on a machine of any speed: each file is sized
-to this machine first, grown until a press on it lasts about TARGET_PRESS, up to a cap; if even
-the cap is too short, the test is skipped and says why.
+A press must last long enough to tell anything, on a machine of any speed: the point file is
+read from storage of a fixed speed (program.slow_storage), and is as large as that storage reads
+in TARGET_PRESS, so that a press lasts at least so long however fast the machine draws.
 
-    live_press_test.py SEGDRAW DISPLAY-FILE SCENARIO [slow] [SESSION-MANAGER | SLOW-READS] [scale=S]
+    live_press_test.py SEGDRAW DISPLAY-FILE SCENARIO [slow] [SESSION-MANAGER] [scale=S]
 
 slow: the build runs many times slower (sanitizers), and the liveness bounds are wider.
-SLOW-READS: for slow-storage-end, the library that makes reads of body.txt slow.
 scale=S: the program runs at QT_SCALE_FACTOR S, its drawing area S x S times the pixels.
 """
 
@@ -39,8 +38,8 @@ COVER = (200, 100, 200, 150)  # x, y, width, height in the drawing area
 # The part of the drawing area watched as it fills: every row's lines cross it, the cover does not,
 # and it is small enough that watching it often loads the X server little.
 WATCHED = (500, 0, 16, AREA_HEIGHT)
-# A press is grown to last about this long; the input meant for it comes within its first 0.3 s.
-TARGET_PRESS = 0.8
+# A press lasts at least this long; the input meant for it comes within its first 0.3 s.
+TARGET_PRESS = 1.0
 # How much slower than a plain build the program may be: sanitizer builds run many times so.
 SLACK = 1.0
 # Device pixels a logical pixel takes.
@@ -48,9 +47,10 @@ SCALE = 1
 
 
 def launch(segdraw, display_name, body, environment=None):
-    """The program at the test's scale."""
+    """The program at the test's scale, its point file on slow storage."""
     scaled = {"QT_SCALE_FACTOR": str(SCALE)} if SCALE != 1 else {}
-    return Program(segdraw, display_name, body, dict(environment or {}, **scaled), scale=SCALE)
+    return Program(segdraw, display_name, body, program.slow_storage(dict(environment or {}, **scaled)),
+                   scale=SCALE)
 
 
 def drawing_bound(lines):
@@ -68,34 +68,12 @@ def reading_bound(zeros):
     return b"1 " + b"0" * zeros + b"100 10 100 90\n"
 
 
-DRAWING = (drawing_bound, 400_000, 40_000_000)  # make, first size, cap
-READING = (reading_bound, 32 << 20, 2 << 30)
+DRAWING, READING = drawing_bound, reading_bound
 
 
-def timed_press(segdraw_window):
-    """Clicks "nacitaj a kresli" and returns how long the press took, up to its stderr line."""
-    before = len(segdraw_window.errors)
-    click = time.monotonic()
-    segdraw_window.click(*LOAD_AND_DRAW)
-    segdraw_window.wait_for_exit_or_errors(before + 1, timeout=300)
-    check(len(segdraw_window.errors) > before, "a press did not end within five minutes, or the program ended")
-    return segdraw_window.errors[before][0] - click
-
-
-def sized(segdraw, display_name, kind, target=TARGET_PRESS):
-    """The point file of this kind whose press lasts about `target` seconds on this machine."""
-    make, size, cap = kind
-    with launch(segdraw, display_name, make(size)) as segdraw_window:
-        while True:
-            duration = timed_press(segdraw_window)
-            if duration >= target:
-                print(f"sized: {size} ({duration:.3f} s a press)")
-                return make(size)
-            if size >= cap:
-                raise Skipped(f"a press on the largest file ({make.__name__}, {cap}) took {duration:.3f} s: "
-                              "too short to tell anything on this machine")
-            size = min(cap, int(size * min(8.0, max(1.5, 1.3 * target / max(duration, 0.01)))))
-            segdraw_window.write_body(make(size))
+def long_press(make):
+    """The point file whose press lasts at least TARGET_PRESS (program.lasting)."""
+    return program.lasting(make, TARGET_PRESS)
 
 
 class PingWatch:
@@ -213,7 +191,7 @@ def observe_press(segdraw_window, display_name, during_press=(), cover=True):
 
 
 def click_on_quit_waits(segdraw, display_name, kind, draws):
-    with launch(segdraw, display_name, sized(segdraw, display_name, kind)) as segdraw_window:
+    with launch(segdraw, display_name, long_press(kind)) as segdraw_window:
         figures = observe_press(segdraw_window, display_name, [(0.15, lambda: segdraw_window.click(*QUIT))])
         if draws:
             check(figures["first lines"] is not None and figures["first lines"] < 0.5 * SLACK,
@@ -242,7 +220,7 @@ def wait_for_errors(segdraw_window, count, timeout=300):
 
 def held_input(segdraw, display_name, *_):
     """Each kind of input, given during a press, takes effect after it."""
-    with launch(segdraw, display_name, sized(segdraw, display_name, DRAWING)) as segdraw_window:
+    with launch(segdraw, display_name, long_press(DRAWING)) as segdraw_window:
         # Space on the focused "nacitaj a kresli" during a press runs a second press after it.
         observe_press(segdraw_window, display_name, [(0.1, lambda: segdraw_window.window.key("space"))])
         wait_for_errors(segdraw_window, 2)
@@ -260,7 +238,7 @@ def closed_drops_held_input(segdraw, display_name, *_):
         for _ in range(3):
             segdraw_window.click(*LOAD_AND_DRAW)
 
-    with launch(segdraw, display_name, sized(segdraw, display_name, DRAWING)) as segdraw_window:
+    with launch(segdraw, display_name, long_press(DRAWING)) as segdraw_window:
         observe_press(segdraw_window, display_name, [(0.1, quit_then_press_thrice)], cover=False)
         check(segdraw_window.exit_code() == 0, "exit code after ukonci during a press")
         check(segdraw_window.error_lines() == [DIVISION_BY_ZERO],
@@ -289,7 +267,7 @@ class SessionManager:
 
 def session_end(segdraw, display_name, slow=None, manager_path=None, *_):
     """The session's end quits the program: at once while idle, after the press during one."""
-    body = sized(segdraw, display_name, DRAWING)
+    body = long_press(DRAWING)
     manager = SessionManager(manager_path)
     try:
         for during_press in (False, True):
@@ -337,7 +315,7 @@ def slow_pipe(segdraw, display_name, *_):
         check(segdraw_window.exit_code() == 0, "exit code after ukonci")
 
 
-def slow_storage_end(segdraw, display_name, slow=None, slow_reads=None, *_):
+def slow_storage_end(segdraw, display_name, *_):
     """A press that ends in the division error while the block after the first is still being
     read from slow storage: each read past the first 64 KiB waits three seconds, and the window
     answers the pings all the while, until the read is in and the press has ended. The file's
@@ -346,12 +324,9 @@ def slow_storage_end(segdraw, display_name, slow=None, slow_reads=None, *_):
     press had ended, no read was out at the end: nothing to test, and the test says so."""
     head = "50\n" + "".join(f"{10 + 10 * i} 20 {30 + 10 * i} 390\n" for i in range(50)) + "7 8 7 9\n"
     body = head + "1 2 3 4\n" * ((400 << 10) // 8)
-    asan = os.environ.get("ASAN_OPTIONS", "")
     with tempfile.TemporaryDirectory(prefix="segdraw-slow-reads-") as folder:
         begun = os.path.join(folder, "begun")
-        environment = {"LD_PRELOAD": slow_reads, "SEGDRAW_SLOW_READS": "65536:3000",
-                       "SEGDRAW_SLOW_READS_BEGUN": begun,
-                       "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"}
+        environment = {"SEGDRAW_SLOW_READS": "65536:3000", "SEGDRAW_SLOW_READS_BEGUN": begun}
         reads_ahead = os.cpu_count() > 1 and len(os.sched_getaffinity(0)) > 1
         too_busy = Skipped("the press ended before a worker began the slow read: the machine was "
                            "too busy for a read to be out at the end")
@@ -373,6 +348,7 @@ def slow_storage_end(segdraw, display_name, slow=None, slow_reads=None, *_):
 if __name__ == "__main__":
     if len(sys.argv) > 4 and sys.argv[4] == "slow":
         SLACK = 4.0
+        program.READ_RATE //= 4
     for argument in [a for a in sys.argv[4:] if a.startswith("scale=")]:
         sys.argv.remove(argument)
         SCALE = Fraction(argument.split("=", 1)[1])

@@ -1,12 +1,14 @@
 """The built segdraw in a real X server, as a user meets it: started in a folder of its own that
 holds a body.txt, found by its process id, and always ended, whatever a check finds."""
 
+import math
 import os
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+from fractions import Fraction
 
 import x11
 from isolation import isolated_environment, runtime_folder
@@ -27,6 +29,43 @@ class Skipped(Exception):
 def check(condition, message):
     if not condition:
         raise CheckFailed(message)
+
+
+# How fast the storage of slow_storage() reads the point file, in bytes a second. A build under
+# sanitizers, many times slower to draw, sets a quarter of it, so that its presses on files that
+# last(...) so long take no longer than they must.
+READ_RATE = 8 << 20
+
+
+def slow_storage(environment=None):
+    """`environment` with the point file read from storage of READ_RATE: the slow-reads library
+    (tests/support/SlowReads.cpp, which CTest names in SEGDRAW_SLOW_READS_LIBRARY) preloaded."""
+    library = os.environ.get("SEGDRAW_SLOW_READS_LIBRARY")
+    check(library and os.path.exists(library),
+          "SEGDRAW_SLOW_READS_LIBRARY names no slow-reads library: run the test from CTest")
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    return dict(environment or {}, LD_PRELOAD=library, SEGDRAW_READ_RATE=str(READ_RATE),
+                ASAN_OPTIONS=(asan + ":" if asan else "") + "verify_asan_link_order=0")
+
+
+def lasting(make, seconds):
+    """The point file make(n) that storage of READ_RATE takes `seconds` to read, so that a press
+    on it lasts at least so long on a machine of any speed, however fast it draws. `make` gives
+    a file about n times as large as make(1)."""
+    sample = 100_000
+    return make(max(1, int(seconds * READ_RATE * sample / len(make(sample)))))
+
+
+def device_edge(position, scale):
+    """The device pixel on which an edge at a logical position of the window lies at a scale, as Qt
+    places a widget's edges: the position times the scale, rounded, a half up."""
+    return math.floor(Fraction(position) * Fraction(scale) + Fraction(1, 2))
+
+
+def area_rect(scale):
+    """The drawing area in the window's device pixels: left, top, width and height."""
+    left, top = device_edge(AREA_X, scale), device_edge(AREA_Y, scale)
+    return left, top, device_edge(AREA_X + AREA_WIDTH, scale) - left, device_edge(AREA_Y + AREA_HEIGHT, scale) - top
 
 
 def line_pixels(x1, y1, x2, y2):
@@ -122,7 +161,7 @@ class Program:
 
     def at(self, x, y):
         """A place of the window's layout, given in logical pixels, in the window's device pixels."""
-        return round(x * self.scale), round(y * self.scale)
+        return device_edge(x, self.scale), device_edge(y, self.scale)
 
     def click(self, x, y):
         """A left click at a place of the layout, given in logical pixels."""

@@ -1,19 +1,25 @@
 """A long press shows its progress on the desktop's task bar: on a session bus of the test's own
 (the test runs under dbus-run-session), dbus-monitor watches the launcher-entry signals that
-segdraw sends. A press sized to last over a second here must give rising updates, the first
-about half a second after the click, no two closer than a tenth of a second, the file read to
-its end, and a last one that hides the progress, though the press ends in the division error.
+segdraw sends. A press of over a second, its file read from storage of a fixed speed
+(program.slow_storage) so that it lasts so long on a machine of any speed, must give rising
+updates, the first about half a second after the click, no two closer than a tenth of a second,
+the file read to its end, and a last one that hides the progress, though the press ends in the
+division error.
 No update may come within 0.4 s of a click, so a press of 10^4 segments, which ends by then
 wherever no sanitizer slows it down, must give none.
 
 The session bus may also stop in the middle of a press: the press and the program go on.
 
-    progress_test.py SEGDRAW DISPLAY-FILE progress|bus-stops
+    progress_test.py SEGDRAW DISPLAY-FILE progress|bus-stops [slow]
+
+slow: the build runs many times slower (sanitizers): the storage reads at a quarter of the speed,
+and the files are a quarter as large.
 """
 
 import os
 import re
 import subprocess
+import sys
 import threading
 import time
 
@@ -56,10 +62,10 @@ class Monitor:
 
 
 def press(segdraw, display_name, body):
-    """A press on `body` with a bus to send to; the updates seen, when the click came (the
-    monitor's clock), and how long the press took."""
+    """A press on `body`, on slow storage, with a bus to send to; the updates seen, when the click
+    came (the monitor's clock), and how long the press took."""
     address = {"DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]}
-    with Program(segdraw, display_name, body, address) as segdraw_window:
+    with Program(segdraw, display_name, body, program.slow_storage(address)) as segdraw_window:
         monitor = Monitor()
         click, started = time.time(), time.monotonic()
         segdraw_window.window.click(*LOAD_AND_DRAW)
@@ -71,15 +77,9 @@ def press(segdraw, display_name, body):
 
 
 def long_press(segdraw, display_name):
-    # The file is sized in a process of its own, on a machine whose load may change meanwhile: a
-    # press that came out too short is sized again, for longer.
-    for target in (1.2, 2.4, 4.8):
-        body = live_press_test.sized(segdraw, display_name, live_press_test.DRAWING, target=target)
-        updates, click, took = press(segdraw, display_name, body)
-        print(f"press: {took:.3f} s")
-        if took >= 1.0:
-            break
-    check(took >= 1.0, f"a press sized to last {target} s took {took:.3f} s")
+    updates, click, took = press(segdraw, display_name, program.lasting(live_press_test.DRAWING, 1.5))
+    print(f"press: {took:.3f} s")
+    check(took >= 1.0, f"a press on a file that storage reads in 1.5 s took {took:.3f} s")
     print("updates:", ", ".join(f"{when - click:.2f} s {share:.3f}{'' if visible else ' hidden'}"
                                 for when, _, _, share, visible in updates))
     # How many depends on how far reading runs ahead of drawing here: at least one shown, and
@@ -129,12 +129,13 @@ class SessionBus:
         return False
 
 
-def bus_stops(segdraw, display_name):
+def bus_stops(segdraw, display_name, *_):
     """The session bus stops while a long press shows its progress on it: the press ends as ever,
     in the division error, and so does a press after it, with no bus; "ukonci" ends the program
     with 0, and nothing else is said (no ThreadSanitizer report among it)."""
-    body = live_press_test.sized(segdraw, display_name, live_press_test.DRAWING, target=2.4)
-    with SessionBus() as bus, Program(segdraw, display_name, body, {"DBUS_SESSION_BUS_ADDRESS": bus.address}) as segdraw_window:
+    body = program.lasting(live_press_test.DRAWING, 2.0)
+    with SessionBus() as bus, Program(segdraw, display_name, body,
+                                      program.slow_storage({"DBUS_SESSION_BUS_ADDRESS": bus.address})) as segdraw_window:
         segdraw_window.window.click(*LOAD_AND_DRAW)
         time.sleep(0.8)  # the progress shows from half a second on
         bus.stop()
@@ -150,7 +151,7 @@ def bus_stops(segdraw, display_name):
               f"standard error: {segdraw_window.error_lines()}")
 
 
-def both(segdraw, display_name):
+def both(segdraw, display_name, *_):
     if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         raise program.Skipped("needs a session bus of its own: run under dbus-run-session")
     short_press(segdraw, display_name)
@@ -158,4 +159,6 @@ def both(segdraw, display_name):
 
 
 if __name__ == "__main__":
+    if sys.argv[4:5] == ["slow"]:
+        program.READ_RATE //= 4
     program.run({"progress": both, "bus-stops": bus_stops})

@@ -6,7 +6,8 @@ window once the input is given, not even a liveness check.
 The press reads one segment whose first number is a long run of leading zeros: it draws
 nothing, since the segment lies outside the drawing area, and it is vertical, so that the second
 pass divides by zero; the line this writes on standard error says, from outside, when the press
-has ended. The file is sized to this machine as the live-press tests size theirs.
+has ended. The file is read from storage of a fixed speed, as the live-press tests read theirs,
+so that the press lasts long enough on a machine of any speed.
 
     quiet_end_test.py SEGDRAW DISPLAY-FILE SCENARIO [slow]
 """
@@ -18,9 +19,8 @@ import time
 import program
 from layout import LOAD_AND_DRAW, QUIT
 from program import DIVISION_BY_ZERO, Program, check
-from live_press_test import sized
 
-# The input is given this long into the press; the press lasts about TARGET_PRESS.
+# The input is given this long into the press; the press lasts at least TARGET_PRESS.
 INPUT_AT, TARGET_PRESS = 0.3, 1.2
 # How long the window may take to act on the held input once the press has ended.
 SETTLE = 5.0
@@ -31,7 +31,6 @@ def draws_nothing(zeros):
     return b"1 -" + b"0" * zeros + b"5 10 -5 90\n"  # (-5, 10) to (-5, 90)
 
 
-QUIET_END = (draws_nothing, 256 << 20, 2 << 30)  # make, first size, cap
 
 
 def press_holding(segdraw_window, give_input):
@@ -53,8 +52,8 @@ def press_holding(segdraw_window, give_input):
 
 def closes_after_the_press(give_input, environment=None):
     def scenario(segdraw, display_name, *_):
-        body = sized(segdraw, display_name, QUIET_END, TARGET_PRESS)
-        with Program(segdraw, display_name, body, environment) as segdraw_window:
+        body = program.lasting(draws_nothing, TARGET_PRESS)
+        with Program(segdraw, display_name, body, program.slow_storage(environment)) as segdraw_window:
             end, _ = press_holding(segdraw_window, give_input)
             try:
                 code = segdraw_window.process.wait(SETTLE * SLACK)
@@ -67,8 +66,8 @@ def closes_after_the_press(give_input, environment=None):
 
 
 def click_runs_a_second_press(segdraw, display_name, *_):
-    body = sized(segdraw, display_name, QUIET_END, TARGET_PRESS)
-    with Program(segdraw, display_name, body) as segdraw_window:
+    body = program.lasting(draws_nothing, TARGET_PRESS)
+    with Program(segdraw, display_name, body, program.slow_storage()) as segdraw_window:
         end, duration = press_holding(segdraw_window, lambda window: window.click(*LOAD_AND_DRAW))
         bound = 3 * duration + SETTLE * SLACK
         segdraw_window.wait_for_exit_or_errors(2, timeout=bound)
@@ -89,7 +88,7 @@ def tab_then_space(window):
 if __name__ == "__main__":
     if len(sys.argv) > 4 and sys.argv[4] == "slow":
         SLACK = 4.0
-        QUIET_END = (draws_nothing, 16 << 20, 2 << 30)  # a press reads many times slower
+        program.READ_RATE //= 4
     program.run({
         "quit": closes_after_the_press(lambda window: window.click(*QUIT)),
         "frame-close": closes_after_the_press(lambda window: window.request_close()),

@@ -12,11 +12,12 @@ import random
 import subprocess
 import tempfile
 import time
+from fractions import Fraction
 
 import png
 import program
 from isolation import isolated_environment, runtime_folder
-from layout import AREA_HEIGHT, AREA_WIDTH, AREA_X, AREA_Y, LOAD_AND_DRAW
+from layout import LOAD_AND_DRAW
 from program import DIVISION_BY_ZERO, Program, check
 
 
@@ -35,13 +36,12 @@ def body():
 
 def window_area(segdraw, display_name, text, scale):
     """The drawing area's device pixels after one press, as rows of r g b bytes."""
-    environment = {"QT_SCALE_FACTOR": str(scale)} if scale != 1 else {}
+    environment = {"QT_SCALE_FACTOR": str(float(scale))} if scale != 1 else {}
     with Program(segdraw, display_name, text, environment, scale=scale) as segdraw_window:
         segdraw_window.click(*LOAD_AND_DRAW)
         segdraw_window.wait_for_exit_or_errors(1, timeout=120)
         check(segdraw_window.error_lines() == [DIVISION_BY_ZERO], f"standard error: {segdraw_window.error_lines()}")
-        left, top = segdraw_window.at(AREA_X, AREA_Y)
-        width, height = round(AREA_WIDTH * scale), round(AREA_HEIGHT * scale)
+        left, top, width, height = program.area_rect(scale)
         previous = None
         for _ in range(50):  # until the picture holds still
             data = bytes(segdraw_window.window.raw_pixels(left, top, width, height))
@@ -62,7 +62,7 @@ def rendered(render, text, scale):
             file.write(text)
         environment = isolated_environment(runtime)
         environment.pop("XDG_RUNTIME_DIR")
-        finished = subprocess.run([render, "--scale", str(scale)], cwd=folder, env=environment,
+        finished = subprocess.run([render, "--scale", str(float(scale))], cwd=folder, env=environment,
                                   stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
         check(finished.returncode == 1 and finished.stderr == "segdraw-render: unhandled error: division by zero\n",
               f"segdraw-render: exit code {finished.returncode}, standard error {finished.stderr!r}")
@@ -70,7 +70,7 @@ def rendered(render, text, scale):
 
 
 def matches_window(segdraw, display_name, render, scale="1"):
-    scale = float(scale)
+    scale = Fraction(scale)
     text = body()
     shown = window_area(segdraw, display_name, text, scale)
     drawn = rendered(render, text, scale)

@@ -5,7 +5,7 @@ red; the red ones are exactly the lines' pixels at that scale (device_lines.py);
 a user would, each line is max(1, round(s)) pixels across at every step, centred within half a
 device pixel of the ideal line. At scale 1 these are the one-pixel lines.
 
-On an X server of the test's own, large enough for the window at scale 3, or on Wayland under a
+On an X server of the test's own, large enough for the window at scale 4, or on Wayland under a
 Weston at scale 2. Weston runs on its X11 backend in that server, the one backend here that takes
 input: the headless backend has no seat, so nothing could press a button there. Prints what it
 measured.
@@ -35,7 +35,7 @@ import x11
 from device_lines import DeviceLine, measure
 from isolation import isolated_environment, runtime_folder
 from layout import AREA_HEIGHT, AREA_WIDTH, AREA_X, AREA_Y, LOAD_AND_DRAW, QUIT
-from program import CheckFailed, Program, check, line_pixels
+from program import CheckFailed, Program, check, device_edge, line_pixels
 from wayland_test import TOPLEVEL, scene_graph, wait_for
 
 SEGMENTS = [
@@ -53,7 +53,7 @@ WINDOW_SIZE = (784, 438)
 
 
 @contextlib.contextmanager
-def x_server(width=2560, height=1600):
+def x_server(width=3200, height=1800):
     """An Xvfb of the test's own; yields its display name. It keeps its root's properties (the
     resources) when its last client goes."""
     read, write = os.pipe()
@@ -87,8 +87,8 @@ class ClientArea:
 
 
 def device_rect(scale, x, y, width, height):
-    left, top = round(x * scale), round(y * scale)
-    return left, top, round((x + width) * scale) - left, round((y + height) * scale) - top
+    left, top = device_edge(x, scale), device_edge(y, scale)
+    return left, top, device_edge(x + width, scale) - left, device_edge(y + height, scale) - top
 
 
 def pixel_values(area, rect):
