@@ -4,7 +4,8 @@
 // along one axis, so that lines step across many of the rasteriser's spans.
 //
 // Input: the four end points (32-bit, little-endian), three bytes of the surface's shape and one
-// of the scale; bytes past the input's end read as zero, which is a scale of one.
+// of the scale; bytes past the input's end read as zero, which is a scale of one. A bit of the
+// shape's third byte takes the plain inner loop in place of the fastest one the processor has.
 #include "models/RasterCheck.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 namespace {
 
 using platform::Drawing::LineScale;
+using platform::Drawing::StepPath;
 
 // The scales desktops use, fractions equal to one but for the one-pixel loop, both ends of the
 // range, and fractions near one.
@@ -57,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (shape[2] & 2) std::swap(width, height);
     }
 
-    models::Canvas canvas(width, height, ScaleOf(input[19]));
+    const StepPath path = shape[2] & 4 ? StepPath::Plain : StepPath::Fastest;
+    models::Canvas canvas(width, height, ScaleOf(input[19]), path);
     const models::Line line { ends[0], ends[1], ends[2], ends[3] };
     if (const auto mismatch = canvas.Mismatch(line, canvas.Draw(line))) {
         std::fprintf(stderr, "%s\n", mismatch->c_str());

@@ -25,10 +25,12 @@ public:
     static constexpr std::uint32_t kInk = 0xffff0000;
     static constexpr int kGuard = 2;
 
-    Canvas(int width, int height, platform::Drawing::LineScale scale = {})
+    Canvas(int width, int height, platform::Drawing::LineScale scale = {},
+        platform::Drawing::StepPath path = platform::Drawing::StepPath::Fastest)
         : width(width)
         , height(height)
         , scale(scale)
+        , path(path)
         , stride(width + 2 * kGuard)
         , memory(std::size_t(stride) * std::size_t(height + 2 * kGuard), 0)
     {
@@ -39,9 +41,10 @@ public:
         const platform::Drawing::PixelBuffer buffer { memory.data() + kGuard * stride + kGuard,
             width, height, stride };
         if (scale == platform::Drawing::LineScale {})
-            return platform::Drawing::RasterLine(buffer, kInk, line.x1, line.y1, line.x2, line.y2);
+            return platform::Drawing::RasterLine(
+                buffer, kInk, line.x1, line.y1, line.x2, line.y2, path);
         return platform::Drawing::RasterScaledLine(
-            buffer, kInk, scale, line.x1, line.y1, line.x2, line.y2);
+            buffer, kInk, scale, line.x1, line.y1, line.x2, line.y2, path);
     }
 
     // Whether (x, y), which may lie in the guard band, has been set.
@@ -84,11 +87,13 @@ private:
         return "line (" + std::to_string(line.x1) + ", " + std::to_string(line.y1) + ") to ("
             + std::to_string(line.x2) + ", " + std::to_string(line.y2) + ") on "
             + std::to_string(width) + " x " + std::to_string(height) + " at "
-            + std::to_string(scale.numerator) + "/" + std::to_string(scale.denominator);
+            + std::to_string(scale.numerator) + "/" + std::to_string(scale.denominator)
+            + (path == platform::Drawing::StepPath::Plain ? " (plain)" : "");
     }
 
     int width, height;
     platform::Drawing::LineScale scale;
+    platform::Drawing::StepPath path;
     std::ptrdiff_t stride;
     std::vector<std::uint32_t> memory;
 };

@@ -1,9 +1,9 @@
 #include "platform/drawing/LineRaster.h"
 
+#include "platform/drawing/LineSteps.h"
 #include "platform/drawing/WideArithmetic.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace platform::Drawing {
 
@@ -13,8 +13,8 @@ using WideArithmetic::Quotient;
 using WideArithmetic::Wide;
 
 template <class Pixel>
-PixelRect RasterLine(
-    Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, int x1, int y1, int x2, int y2)
+PixelRect RasterLine(Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, int x1, int y1,
+    int x2, int y2, StepPath path)
 {
     if (buffer.width <= 0 || buffer.height <= 0) return {};
 
@@ -45,7 +45,12 @@ PixelRect RasterLine(
 
     const Wide twoA = Wide(2) * lengthA;
     const Wide twoB = Wide(2) * lengthB;
-    if (lengthB == 0) {
+    // A line with both end points in the buffer, as most are, steps them all: no division.
+    const bool inside = x1 >= 0 && x2 >= 0 && y1 >= 0 && y2 >= 0 && x1 < buffer.width
+        && x2 < buffer.width && y1 < buffer.height && y2 < buffer.height;
+    if (inside) {
+        // firstK and lastK are 0 and lengthA already, and every minor offset is in the buffer.
+    } else if (lengthB == 0) {
         if (lowestMinor > 0 || highestMinor < 0) return {};
     } else {
         // minor(k) >= lowestMinor  <=>  2 k lengthB >= 2 lengthA lowestMinor - lengthA + 1
@@ -57,45 +62,32 @@ PixelRect RasterLine(
     }
     if (firstK > lastK) return {};
 
-    // minor(k) exactly, and its remainder: the numerator modulo 2 lengthA.
-    auto minorAt = [&](std::int64_t k) -> std::pair<std::int64_t, Wide> {
-        if (lengthA == 0) return { 0, 0 };
-        const Wide numerator = twoB * k + lengthA - 1;
-        const Wide minor = Quotient(numerator, twoA);
-        return { std::int64_t(minor), numerator - minor * twoA };
+    // minor(k) exactly; minor(lengthA) = lengthB.
+    auto minorAt = [&](std::int64_t k) -> std::int64_t {
+        if (inside) return k == 0 ? 0 : lengthB;
+        if (lengthA == 0) return 0;
+        return std::int64_t(Quotient(twoB * k + lengthA - 1, twoA));
     };
+    const std::int64_t firstMinor = minorAt(firstK);
+    const std::int64_t lastMinor = minorAt(lastK);
 
-    const std::ptrdiff_t stepA = xMajor ? signA : signA * buffer.stride;
-    const std::ptrdiff_t stepB = xMajor ? signB * buffer.stride : signB;
-    auto offsetAt = [&](std::int64_t k, std::int64_t minor) {
-        const std::int64_t a = a1 + signA * k;
-        const std::int64_t b = b1 + signB * minor;
-        return std::ptrdiff_t(xMajor ? b : a) * buffer.stride + std::ptrdiff_t(xMajor ? a : b);
-    };
+    // Pixel (k, m), the minor offset m at step k, is at
+    //     (a1 + signA k) along the major axis's stride + (b1 + signB m) along the minor's.
+    const std::ptrdiff_t strideA = xMajor ? 1 : buffer.stride;
+    const std::ptrdiff_t strideB = xMajor ? buffer.stride : 1;
+    LineSteps steps;
+    steps.rise = 2 * lengthB;
+    steps.run = lengthA > 0 ? 2 * lengthA : 1;
+    steps.offset = lengthA > 0 ? lengthA - 1 : 0;
+    steps.from = firstK;
+    steps.to = lastK;
+    steps.firstAtFrom = firstMinor;
+    steps.firstAtTo = lastMinor;
+    steps.along = signA * strideA;
+    steps.across = signB * strideB;
+    steps.origin = Wide(a1) * strideA + Wide(b1) * strideB;
+    SetSteps(buffer.pixels, value, steps, path);
 
-    // Steps go in spans, each seeded exactly; within a span the minor offset is a fixed-point
-    // sum, so that no step waits for the one before it. Start and slope are rounded up, and by
-    // less than one unit of 2^-kFraction each, so after t < kSpan steps the sum exceeds the exact
-    // value by less than kSpan * 2^-kFraction <= 1 / (2 lengthA), the least distance from an
-    // exact value below an integer up to that integer: the integer part is exact.
-    constexpr int kFraction = 44;
-    constexpr std::int64_t kSpan = 1024; // kSpan * 2^33 <= 2^kFraction, with 2 lengthA < 2^33
-    const Wide unit = Wide(1) << kFraction;
-    const auto slope = lengthA > 0 ? std::uint64_t(Quotient(twoB * unit + twoA - 1, twoA)) : 0;
-    for (std::int64_t k = firstK; k <= lastK; k += kSpan) {
-        const auto [minor, remainder] = minorAt(k);
-        const std::ptrdiff_t base = offsetAt(k, minor);
-        std::uint64_t position
-            = lengthA > 0 ? std::uint64_t(Quotient(remainder * unit + twoA - 1, twoA)) : 0;
-        const std::int64_t steps = std::min(kSpan, lastK - k + 1);
-        for (std::int64_t t = 0; t < steps; ++t) {
-            buffer.pixels[base + t * stepA + std::ptrdiff_t(position >> kFraction) * stepB] = value;
-            position += slope;
-        }
-    }
-
-    const std::int64_t firstMinor = minorAt(firstK).first;
-    const std::int64_t lastMinor = minorAt(lastK).first;
     const std::int64_t firstX = xMajor ? a1 + signA * firstK : b1 + signB * firstMinor;
     const std::int64_t firstY = xMajor ? b1 + signB * firstMinor : a1 + signA * firstK;
     const std::int64_t lastX = xMajor ? a1 + signA * lastK : b1 + signB * lastMinor;
@@ -105,7 +97,7 @@ PixelRect RasterLine(
         int(std::max(firstX, lastX) + 1), int(std::max(firstY, lastY) + 1) };
 }
 
-template PixelRect RasterLine(PixelBuffer, std::uint32_t, int, int, int, int);
-template PixelRect RasterLine(MaskBuffer, std::uint8_t, int, int, int, int);
+template PixelRect RasterLine(PixelBuffer, std::uint32_t, int, int, int, int, StepPath);
+template PixelRect RasterLine(MaskBuffer, std::uint8_t, int, int, int, int, StepPath);
 
 } // namespace platform::Drawing

@@ -2,6 +2,8 @@
 // The line rasteriser under Graphics::DrawLine. Free of Qt, so that it can be tested and fuzzed
 // on its own and run on worker threads.
 
+#include "platform/drawing/StepPath.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -46,10 +48,11 @@ using MaskBuffer = Pixels<std::uint8_t>;
 // end point to the second, both included; at step k the minor coordinate is the one nearest the
 // ideal line, a tie going towards the first end point. Any 32-bit end points are exact: the
 // line is clipped to the buffer in wide integers first, so only visible pixels are stepped.
+// Every `path` sets the same pixels.
 template <class Pixel>
-PixelRect RasterLine(
-    Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, int x1, int y1, int x2, int y2);
-extern template PixelRect RasterLine(PixelBuffer, std::uint32_t, int, int, int, int);
-extern template PixelRect RasterLine(MaskBuffer, std::uint8_t, int, int, int, int);
+PixelRect RasterLine(Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, int x1, int y1,
+    int x2, int y2, StepPath path = StepPath::Fastest);
+extern template PixelRect RasterLine(PixelBuffer, std::uint32_t, int, int, int, int, StepPath);
+extern template PixelRect RasterLine(MaskBuffer, std::uint8_t, int, int, int, int, StepPath);
 
 } // namespace platform::Drawing

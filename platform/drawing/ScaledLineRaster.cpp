@@ -1,12 +1,12 @@
 #include "platform/drawing/ScaledLineRaster.h"
 
 #include "platform/contracts/Contract.h"
+#include "platform/drawing/LineSteps.h"
 #include "platform/drawing/WideArithmetic.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace platform::Drawing {
 
@@ -26,13 +26,6 @@ template <class Pixel> struct SetPixelsAcross {
     {
         for (std::int64_t i = 0; i < count; ++i)
             pixels[index + i * step] = value;
-    }
-    void One(std::ptrdiff_t index) const { pixels[index] = value; }
-    // Two neighbours in a row, from `index` on, in one store.
-    void Pair(std::ptrdiff_t index) const
-    {
-        const Pixel pair[2] = { value, value };
-        std::memcpy(pixels + index, pair, sizeof pair);
     }
 };
 
@@ -146,33 +139,29 @@ public:
 
     bool IsEmpty() const { return firstStep > lastStep; }
 
-    // Hands every visible step's pixels across to plot(index, step, count).
-    template <class Plot> void Step(const Plot& plot) const
+    // Sets every visible step's pixels across: those whose pixels across all lie in the buffer
+    // by the line rasterisers' shared loops, the others one at a time.
+    template <class Pixel> void Step(Pixel* pixels, Pixel value, StepPath path) const
     {
+        const SetPixelsAcross<Pixel> plot { pixels, value };
         if (firstWhole > lastWhole) {
-            StepSpans<true>(firstStep, lastStep, plot);
+            StepClamped(firstStep, lastStep, plot);
             return;
         }
-        StepSpans<true>(firstStep, firstWhole - 1, plot);
-        // The widths of the usual scales as constants, so that each step's few pixels across
-        // are set without a loop.
-        switch (w) {
-        case 1:
-            StepSpans<false, 1>(firstWhole, lastWhole, plot);
-            break;
-        case 2:
-            if (xMajor)
-                StepTwoWideAcrossRows(firstWhole, lastWhole, plot);
-            else
-                StepTwoWideAlongRows(firstWhole, lastWhole, plot);
-            break;
-        case 3:
-            StepSpans<false, 3>(firstWhole, lastWhole, plot);
-            break;
-        default:
-            StepSpans<false>(firstWhole, lastWhole, plot);
-        }
-        StepSpans<true>(lastWhole + 1, lastStep, plot);
+        StepClamped(firstStep, firstWhole - 1, plot);
+        LineSteps steps;
+        steps.rise = lengthB;
+        steps.run = lengthA;
+        steps.offset = offset;
+        steps.from = firstWhole;
+        steps.to = lastWhole;
+        steps.firstAtFrom = firstWhole == firstStep ? acrossAtFirst : First(firstWhole);
+        steps.firstAtTo = lastWhole == lastStep ? acrossAtLast : First(lastWhole);
+        steps.width = w;
+        steps.along = signA * majorStride;
+        steps.across = signB * minorStride;
+        SetSteps(pixels, value, steps, path);
+        StepClamped(lastWhole + 1, lastStep, plot);
     }
 
     PixelRect Bounds() const
@@ -226,98 +215,25 @@ private:
         }
     }
 
-    // `Clamped` steps are those where some of the w pixels across lie outside the buffer; a
-    // `Width` other than 0 is w, known to the compiler.
-    template <bool Clamped, std::int64_t Width = 0, class Plot>
-    void StepSpans(std::int64_t from, std::int64_t to, const Plot& plot) const
+    // Steps where some of the w pixels across lie outside the buffer: those of a line that
+    // crosses an edge along its length, and no more than w of them where it ends at one.
+    template <class Plot>
+    void StepClamped(std::int64_t from, std::int64_t to, const Plot& plot) const
     {
-        const std::int64_t across = Width > 0 ? Width : w;
         if (from > to) return;
         const std::uint64_t slope = Slope();
         const std::ptrdiff_t stepA = signA * majorStride;
         ForEachSpan(from, to,
             [&](std::int64_t k, std::int64_t seed, std::uint64_t position, std::int64_t steps) {
                 const std::ptrdiff_t majorIndex = std::ptrdiff_t(signA * k) * majorStride;
-                if constexpr (Clamped) {
-                    for (std::int64_t t = 0; t < steps; ++t) {
-                        const std::int64_t first = seed + std::int64_t(position >> kFraction);
-                        const std::int64_t lowest = std::max(first, lowestAcross);
-                        const std::int64_t highest = std::min(first + (w - 1), highestAcross);
-                        const std::int64_t lowestB = signB > 0 ? lowest : -highest;
-                        plot(majorIndex + t * stepA + std::ptrdiff_t(lowestB) * minorStride,
-                            minorStride, highest - lowest + 1);
-                        position += slope;
-                    }
-                } else {
-                    // The pixel across with the lowest index: first(k) itself, or its w - 1'th
-                    // neighbour when the line runs towards lower coordinates across.
-                    const std::int64_t lowestB = signB > 0 ? seed : -(seed + (across - 1));
-                    const std::ptrdiff_t base = majorIndex + std::ptrdiff_t(lowestB) * minorStride;
-                    const std::ptrdiff_t stepB = signB * minorStride;
-#pragma GCC unroll 4
-                    for (std::int64_t t = 0; t < steps; ++t) {
-                        plot(base + t * stepA + std::ptrdiff_t(position >> kFraction) * stepB,
-                            minorStride, across);
-                        position += slope;
-                    }
-                }
-            });
-    }
-
-    // Lines two pixels wide, where all of them lie in the buffer, cost most of a scaled screen's
-    // lines. Along rows (y the major axis), the two pixels across are neighbours in a row: one
-    // store a step.
-    template <class Plot>
-    void StepTwoWideAlongRows(std::int64_t from, std::int64_t to, const Plot& plot) const
-    {
-        if (from > to) return;
-        const std::uint64_t slope = Slope();
-        const std::ptrdiff_t stepA = signA * majorStride;
-        ForEachSpan(from, to,
-            [&](std::int64_t k, std::int64_t seed, std::uint64_t position, std::int64_t steps) {
-                const std::int64_t lowestB = signB > 0 ? seed : -(seed + 1);
-                const std::ptrdiff_t base = std::ptrdiff_t(signA * k) * majorStride + lowestB;
-#pragma GCC unroll 4
                 for (std::int64_t t = 0; t < steps; ++t) {
-                    plot.Pair(base + t * stepA + std::ptrdiff_t(position >> kFraction) * signB);
+                    const std::int64_t first = seed + std::int64_t(position >> kFraction);
+                    const std::int64_t lowest = std::max(first, lowestAcross);
+                    const std::int64_t highest = std::min(first + (w - 1), highestAcross);
+                    const std::int64_t lowestB = signB > 0 ? lowest : -highest;
+                    plot(majorIndex + t * stepA + std::ptrdiff_t(lowestB) * minorStride,
+                        minorStride, highest - lowest + 1);
                     position += slope;
-                }
-            });
-    }
-
-    // Across rows (x the major axis), two steps at a time: from one step to the next the first
-    // pixel across moves on by d, 0 or 1, so of their four pixels the row after the first
-    // step's first holds two neighbours, set by one store, and the others are the first step's
-    // first and the second step's 2d rows on from it.
-    template <class Plot>
-    void StepTwoWideAcrossRows(std::int64_t from, std::int64_t to, const Plot& plot) const
-    {
-        if (from > to) return;
-        const std::uint64_t slope = Slope();
-        const std::ptrdiff_t stepA = signA; // the next pixel in the row
-        const std::ptrdiff_t stepB = signB * minorStride; // the next row across
-        const std::ptrdiff_t pairFrom = std::min<std::ptrdiff_t>(0, stepA) + stepB;
-        ForEachSpan(from, to,
-            [&](std::int64_t k, std::int64_t seed, std::uint64_t position, std::int64_t steps) {
-                // The pixel across seed at step k.
-                const std::ptrdiff_t origin
-                    = std::ptrdiff_t(signA * k) + std::ptrdiff_t(seed) * stepB;
-                std::int64_t t = 0;
-#pragma GCC unroll 2
-                for (; t + 1 < steps; t += 2) {
-                    const auto first = std::ptrdiff_t(position >> kFraction);
-                    const auto moved = std::ptrdiff_t((position + slope) >> kFraction) - first;
-                    const std::ptrdiff_t at = origin + t * stepA + first * stepB;
-                    plot.One(at);
-                    plot.Pair(at + pairFrom);
-                    plot.One(at + stepA + 2 * moved * stepB);
-                    position += 2 * slope;
-                }
-                if (t < steps) {
-                    const std::ptrdiff_t at
-                        = origin + t * stepA + std::ptrdiff_t(position >> kFraction) * stepB;
-                    plot.One(at);
-                    plot.One(at + stepB);
                 }
             });
     }
@@ -338,21 +254,23 @@ private:
 
 template <class Pixel>
 PixelRect RasterScaledLine(Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, LineScale scale,
-    int x1, int y1, int x2, int y2)
+    int x1, int y1, int x2, int y2, StepPath path)
 {
     SEGDRAW_CONTRACT(scale.IsSupported(), "a line's scale has terms from 1 to LineScale::kMaxTerm");
     if (!scale.IsSupported() || buffer.width <= 0 || buffer.height <= 0) return {};
     // The one-pixel line's own loop: the lines of a screen at scale one cost what they did.
     if (scale.numerator == 1 && scale.denominator == 1)
-        return RasterLine(buffer, value, x1, y1, x2, y2);
+        return RasterLine(buffer, value, x1, y1, x2, y2, path);
 
     const ScaledLine line(buffer.width, buffer.height, buffer.stride, scale, x1, y1, x2, y2);
     if (line.IsEmpty()) return {};
-    line.Step(SetPixelsAcross<Pixel> { buffer.pixels, value });
+    line.Step(buffer.pixels, value, path);
     return line.Bounds();
 }
 
-template PixelRect RasterScaledLine(PixelBuffer, std::uint32_t, LineScale, int, int, int, int);
-template PixelRect RasterScaledLine(MaskBuffer, std::uint8_t, LineScale, int, int, int, int);
+template PixelRect RasterScaledLine(
+    PixelBuffer, std::uint32_t, LineScale, int, int, int, int, StepPath);
+template PixelRect RasterScaledLine(
+    MaskBuffer, std::uint8_t, LineScale, int, int, int, int, StepPath);
 
 } // namespace platform::Drawing

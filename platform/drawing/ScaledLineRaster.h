@@ -28,12 +28,13 @@ namespace platform::Drawing {
 // Any 32-bit end points are exact at any supported scale: the line is clipped to the buffer in
 // wide integers first, so only visible pixels are stepped. At a scale of exactly 1/1 these are
 // the pixels of RasterLine, drawn by its own loop; any other fraction equal to one gives the
-// same pixels by the general loop.
+// same pixels by the general loop. Every `path` sets the same pixels.
 template <class Pixel>
 PixelRect RasterScaledLine(Pixels<Pixel> buffer, std::type_identity_t<Pixel> value, LineScale scale,
-    int x1, int y1, int x2, int y2);
+    int x1, int y1, int x2, int y2, StepPath path = StepPath::Fastest);
 extern template PixelRect RasterScaledLine(
-    PixelBuffer, std::uint32_t, LineScale, int, int, int, int);
-extern template PixelRect RasterScaledLine(MaskBuffer, std::uint8_t, LineScale, int, int, int, int);
+    PixelBuffer, std::uint32_t, LineScale, int, int, int, int, StepPath);
+extern template PixelRect RasterScaledLine(
+    MaskBuffer, std::uint8_t, LineScale, int, int, int, int, StepPath);
 
 } // namespace platform::Drawing

@@ -11,11 +11,21 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 inline void ExpectMatchesModel(models::Canvas& canvas, models::Line line)
 {
     const std::optional<std::string> mismatch = canvas.Mismatch(line, canvas.Draw(line));
     ASSERT_FALSE(mismatch) << *mismatch;
+}
+
+// The rasterisers' inner loops that this processor runs: the plain one, and the vector one
+// where it has the instructions.
+inline std::vector<platform::Drawing::StepPath> StepPaths()
+{
+    if (platform::Drawing::HasVectorSteps())
+        return { platform::Drawing::StepPath::Plain, platform::Drawing::StepPath::Vector };
+    return { platform::Drawing::StepPath::Plain };
 }
 
 inline std::string Picture(const models::Canvas& canvas, int width, int height)

@@ -16,6 +16,7 @@ namespace {
 using models::Canvas;
 using models::Line;
 using platform::Drawing::PixelRect;
+using platform::Drawing::StepPath;
 
 TEST(LineRaster, StepsTheMajorAxisAndBreaksTiesTowardsTheFirstEndPoint)
 {
@@ -62,19 +63,23 @@ TEST(LineRaster, FarOutLinesLeaveExactlyTheirVisiblePixels)
         { 39, 29, 0, 0 },
         { 0, 29, 39, 0 },
     };
-    for (const Line& line : lines) {
-        Canvas canvas(40, 30);
-        ExpectMatchesModel(canvas, line);
+    for (const StepPath path : StepPaths()) {
+        for (const Line& line : lines) {
+            Canvas canvas(40, 30, {}, path);
+            ExpectMatchesModel(canvas, line);
+        }
     }
 }
 
 TEST(LineRaster, RandomLinesAnywhereIn32BitsMatchTheModel)
 {
-    std::mt19937 random(20261220);
-    for (int i = 0; i < 2000; ++i) {
-        Canvas canvas(40, 30);
-        ExpectMatchesModel(canvas, RandomLine(random, -60, 100));
-        if (HasFatalFailure()) return;
+    for (const StepPath path : StepPaths()) {
+        std::mt19937 random(20261220);
+        for (int i = 0; i < 2000; ++i) {
+            Canvas canvas(40, 30, {}, path);
+            ExpectMatchesModel(canvas, RandomLine(random, -60, 100));
+            if (HasFatalFailure()) return;
+        }
     }
 }
 
@@ -102,10 +107,12 @@ TEST(LineRaster, LinesAcrossManySpansMatchTheModel)
         { 3000, 3000, { 0, 0, 2999, 2999 } },
         { 3000, 3000, { 0, 2999, 2999, 1 } },
     };
-    for (const auto& c : cases) {
-        Canvas canvas(c.width, c.height);
-        ExpectMatchesModel(canvas, c.line);
-        if (HasFatalFailure()) return;
+    for (const StepPath path : StepPaths()) {
+        for (const auto& c : cases) {
+            Canvas canvas(c.width, c.height, {}, path);
+            ExpectMatchesModel(canvas, c.line);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 

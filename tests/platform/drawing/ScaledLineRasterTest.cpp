@@ -27,6 +27,7 @@ using platform::Drawing::PixelBuffer;
 using platform::Drawing::PixelRect;
 using platform::Drawing::RasterLine;
 using platform::Drawing::RasterScaledLine;
+using platform::Drawing::StepPath;
 
 // The scales desktops use, an odd one whose roundings meet ties (4/3), one whose even width
 // meets them too (5/3), and the ends of the range.
@@ -139,23 +140,27 @@ TEST(ScaledLineRaster, LinesOfEveryKindMatchTheModelAtEveryScale)
             }
         }
     }
-    for (const LineScale scale : kScales) {
-        for (const Line& line : lines) {
-            Canvas canvas(DeviceLength(12, scale), DeviceLength(9, scale), scale);
-            ExpectMatchesModel(canvas, line);
-            if (HasFatalFailure()) return;
+    for (const StepPath path : StepPaths()) {
+        for (const LineScale scale : kScales) {
+            for (const Line& line : lines) {
+                Canvas canvas(DeviceLength(12, scale), DeviceLength(9, scale), scale, path);
+                ExpectMatchesModel(canvas, line);
+                if (HasFatalFailure()) return;
+            }
         }
     }
 }
 
 TEST(ScaledLineRaster, RandomLinesAnywhereIn32BitsMatchTheModel)
 {
-    std::mt19937 random(20270114);
-    for (const LineScale scale : kScales) {
-        for (int i = 0; i < 300; ++i) {
-            Canvas canvas(DeviceLength(20, scale), DeviceLength(15, scale), scale);
-            ExpectMatchesModel(canvas, RandomLine(random, -8, 28));
-            if (HasFatalFailure()) return;
+    for (const StepPath path : StepPaths()) {
+        std::mt19937 random(20270114);
+        for (const LineScale scale : kScales) {
+            for (int i = 0; i < 300; ++i) {
+                Canvas canvas(DeviceLength(20, scale), DeviceLength(15, scale), scale, path);
+                ExpectMatchesModel(canvas, RandomLine(random, -8, 28));
+                if (HasFatalFailure()) return;
+            }
         }
     }
 }
@@ -173,17 +178,19 @@ TEST(ScaledLineRaster, ScalesWithTheWidestTermsMatchTheModel)
         { INT_MIN, 0, INT_MAX, 1 },
         { 0, 0, 0, 0 },
     };
-    std::mt19937 random(20270118);
-    for (const LineScale scale : scales) {
-        for (const Line& line : farOut) {
-            Canvas canvas(40, 30, scale);
-            ExpectMatchesModel(canvas, line);
-            if (HasFatalFailure()) return;
-        }
-        for (int i = 0; i < 100; ++i) {
-            Canvas canvas(40, 30, scale);
-            ExpectMatchesModel(canvas, RandomLine(random, -8, 28));
-            if (HasFatalFailure()) return;
+    for (const StepPath path : StepPaths()) {
+        std::mt19937 random(20270118);
+        for (const LineScale scale : scales) {
+            for (const Line& line : farOut) {
+                Canvas canvas(40, 30, scale, path);
+                ExpectMatchesModel(canvas, line);
+                if (HasFatalFailure()) return;
+            }
+            for (int i = 0; i < 100; ++i) {
+                Canvas canvas(40, 30, scale, path);
+                ExpectMatchesModel(canvas, RandomLine(random, -8, 28));
+                if (HasFatalFailure()) return;
+            }
         }
     }
 }
@@ -206,10 +213,12 @@ TEST(ScaledLineRaster, LinesAcrossManySpansMatchTheModel)
         { 6, 3000, { 3, 2 }, { 0, INT_MIN, 3, INT_MAX } },
         { 2000, 2000, { 2, 1 }, { 0, 999, 999, 1 } },
     };
-    for (const auto& c : cases) {
-        Canvas canvas(c.width, c.height, c.scale);
-        ExpectMatchesModel(canvas, c.line);
-        if (HasFatalFailure()) return;
+    for (const StepPath path : StepPaths()) {
+        for (const auto& c : cases) {
+            Canvas canvas(c.width, c.height, c.scale, path);
+            ExpectMatchesModel(canvas, c.line);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 
