@@ -228,6 +228,12 @@ template <class Pixel> SEGDRAW_VECTOR_TARGET __m512i Broadcast(Pixel value)
 // `count` pixels from `at` on. Where Bytes is not 0 they take at most Bytes (16, 32 or 64), and
 // one masked store of that width: the narrowest that serves, since a store that crosses from
 // one 64-byte line into the next costs about as much as two, and a wide one crosses more often.
+// GCC 12 takes the lower half of a vector through an undefined one and warns of it as if
+// uninitialised; the half taken is the fill's own.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <class Pixel, int Bytes>
 SEGDRAW_VECTOR_TARGET inline void VectorFill(Pixel* at, std::int64_t count, __m512i fill)
 {
@@ -256,6 +262,9 @@ SEGDRAW_VECTOR_TARGET inline void VectorFill(Pixel* at, std::int64_t count, __m5
         _mm512_mask_storeu_epi32(at, __mmask16(_bzhi_u32(0xffff, unsigned(count))), fill);
     }
 }
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Eight 64-bit lanes, in the compiler's vector types, so that it picks the instructions.
 typedef std::int64_t Lanes __attribute__((vector_size(64)));
