@@ -10,6 +10,8 @@
 //   RasterAtScale/N/D: the line rasteriser alone, on one core: 10^4 lines with both end points
 //                    in the 656 x 416 area, drawn on its image at scale N/D (1312 x 832 device
 //                    pixels at 2/1), in time per line and per pixel set
+//   StoreStep/S:     what a core can do for one step of such a line at scale S, 1 or 2: a byte
+//                    stored a step into a mask of the area's size, in time per step
 #include "bench/PointFiles.h"
 #include "drawing/LoadAndDraw.h"
 #include "drawing/PointFileStream.h"
@@ -210,6 +212,41 @@ void RasterAtScale(benchmark::State& state)
     state.counters["pixels_per_line"] = double(pixels) / kLines;
 }
 
+// The bound under RasterAtScale's time a pixel set, so that a step's cost can be given as a
+// ratio to what the core can do: one byte stored a step, into a mask of the area's size at the
+// scale (256 KiB at 1, 1 MiB at 2, as large as a core's L2 here: the power of two at or under
+// the 656 x 416 area's 273 KB and 1.09 MB), at the positions that a line of slope 1/2 across the
+// area's rows gives (a column a step and a row every second one, a new cache line every second
+// step, as about half the steps of lines at random take), wrapped over the mask. Each position
+// comes from the loop's counter alone, so that no step waits on the one before and no compiler
+// can make the stores a memset. A line walk's step costs at least this; what it takes more is
+// the walk's own choosing of the next position, the clip and the set-up.
+void StoreStep(benchmark::State& state)
+{
+    const int scale = int(state.range(0));
+    const std::size_t size = std::size_t(1) << (18 + 2 * (scale - 1));
+    const std::size_t row = std::size_t(kWidth) * std::size_t(scale);
+    constexpr std::size_t kSteps = std::size_t(1) << 20;
+    std::vector<std::uint8_t> mask(size, 0);
+    std::uint8_t* const stores = mask.data();
+    const std::size_t wrap = size - 1, pairs = row + 2; // two steps: two columns and a row
+    for (auto _ : state) {
+        // Eight steps a turn, so that the loop's own counting is not what the figure measures.
+        for (std::size_t pair = 0; pair < kSteps / 2; pair += 4) {
+            const std::size_t at = pair * pairs;
+            for (std::size_t next = 0; next < 4; ++next) {
+                stores[(at + next * pairs) & wrap] = 1;
+                stores[(at + next * pairs + 1) & wrap] = 1;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(stores);
+    using benchmark::Counter;
+    state.counters["step"]
+        = Counter(double(kSteps), Counter::kIsIterationInvariantRate | Counter::kInvert);
+}
+
 // In wall-clock time, rates too: the work is spread over threads that the main one waits for.
 BENCHMARK(PressInArea)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PressInArea10k)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -226,6 +263,7 @@ BENCHMARK(RasterAtScale)
     ->Args({ 2, 1 })
     ->Args({ 3, 1 })
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(StoreStep)->ArgName("S")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

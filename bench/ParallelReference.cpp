@@ -1,14 +1,13 @@
-// The floor on every core: Reference.cpp's work spread over all cores, as little as a program
-// can do for the same picture with them. Maps the file, cuts it into one slice a core at
-// whitespace, counts each slice's tokens (in parallel) to know which record each token belongs
-// to, then parses each slice with from_chars and draws its whole records with the same
-// rasteriser into a byte mask of its own (in parallel). The few records cut by a slice's edge
-// are drawn afterwards, then the masks are merged and a PPM written. No Qt, no
-// second pass, no text-mode rules.
+// The floor on every core: Reference.cpp's work spread over all cores, a plain program as
+// anyone would write it for the same picture, sharing no code with segdraw. Maps the file, cuts
+// it into one slice a core it may run on at whitespace, counts each slice's tokens (in
+// parallel) to know which record each token belongs to, then parses each slice with from_chars
+// and draws its whole records with the textbook line walk (PlainLine.h) into a byte mask of its
+// own (in parallel). The few records cut by a slice's edge are drawn afterwards, then the masks
+// are merged and a PPM written. No Qt, no second pass, no text-mode rules.
 //   segdraw_parallel_reference BODY.txt OUTPUT.ppm
 #include "bench/FloorFiles.h"
-#include "platform/drawing/LineRaster.h"
-#include "platform/threading/WorkerPool.h"
+#include "bench/PlainLine.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,6 +15,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -44,11 +45,24 @@ std::int64_t CountTokens(const char* p, const char* end)
     return count;
 }
 
+void DrawMask(std::vector<std::uint8_t>& mask, int x1, int y1, int x2, int y2)
+{
+    bench::DrawPlainLine<std::uint8_t>(mask.data(), kWidth, kHeight, kWidth, 1, x1, y1, x2, y2);
+}
+
+// As many threads as the cores the process may run on (nproc's count), one at least.
+unsigned Cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return unsigned(std::max(1, CPU_COUNT(&set)));
+}
+
 // Parses the slice's tokens; token t (from 1) is field (t - 1) % 4 of record (t - 1) / 4.
 void DrawSlice(Slice& slice, std::int64_t lastToken)
 {
     slice.mask.assign(std::size_t(kWidth) * kHeight, 0);
-    const platform::Drawing::MaskBuffer mask { slice.mask.data(), kWidth, kHeight, kWidth };
     std::int32_t record[4];
     int filled = 0;
     std::int64_t token = slice.firstToken;
@@ -68,8 +82,7 @@ void DrawSlice(Slice& slice, std::int64_t lastToken)
                 record[field] = value;
                 filled = field + 1;
                 if (filled == 4) {
-                    platform::Drawing::RasterLine(
-                        mask, 1, record[0], record[1], record[2], record[3]);
+                    DrawMask(slice.mask, record[0], record[1], record[2], record[3]);
                     filled = 0;
                 }
             }
@@ -97,8 +110,7 @@ int main(int argc, char** argv)
     std::from_chars(p, end, count);
     const std::int64_t lastToken = 4 * std::int64_t(count);
 
-    // As many as a press has threads: the pool's workers and the caller's own.
-    const unsigned cores = platform::Threading::WorkerPool::Shared().Workers() + 1;
+    const unsigned cores = Cores();
     std::vector<Slice> slices(cores);
     const char* cut = data;
     for (unsigned i = 0; i < cores; ++i) {
@@ -123,17 +135,14 @@ int main(int argc, char** argv)
 
     // The records cut by the slices' edges, joined in file order.
     std::vector<std::uint8_t>& merged = slices[0].mask;
-    const platform::Drawing::MaskBuffer mask { merged.data(), kWidth, kHeight, kWidth };
     std::vector<std::int32_t> pieces;
     for (const Slice& slice : slices) {
         pieces.insert(pieces.end(), slice.head.begin(), slice.head.end());
         if (!slice.beginsARecord) continue;
-        if (pieces.size() == 4)
-            platform::Drawing::RasterLine(mask, 1, pieces[0], pieces[1], pieces[2], pieces[3]);
+        if (pieces.size() == 4) DrawMask(merged, pieces[0], pieces[1], pieces[2], pieces[3]);
         pieces = slice.tail;
     }
-    if (pieces.size() == 4)
-        platform::Drawing::RasterLine(mask, 1, pieces[0], pieces[1], pieces[2], pieces[3]);
+    if (pieces.size() == 4) DrawMask(merged, pieces[0], pieces[1], pieces[2], pieces[3]);
     for (std::size_t s = 1; s < slices.size(); ++s)
         for (std::size_t i = 0; i < merged.size(); ++i)
             merged[i] |= slices[s].mask[i];

@@ -1,10 +1,10 @@
-// The floor to measure against: as little as a program can do for the same picture. Maps the
-// file, parses it with from_chars, draws the N segments with the same rasteriser, and writes a
-// PPM. No Qt, no second pass, no text-mode rules.
+// The floor to measure against on one core: a plain program as anyone would write it for the
+// same picture, sharing no code with segdraw. Maps the file, parses it with from_chars, draws the
+// N segments with the textbook line walk (PlainLine.h), and writes a PPM. No Qt, no second pass,
+// no text-mode rules.
 //   segdraw_reference BODY.txt OUTPUT.ppm
-#include "platform/drawing/LineRaster.h"
-
 #include "bench/FloorFiles.h"
+#include "bench/PlainLine.h"
 
 #include <charconv>
 #include <cstdint>
@@ -27,12 +27,12 @@ int main(int argc, char** argv)
 
     constexpr int width = 656, height = 416;
     std::vector<std::uint32_t> pixels(std::size_t(width) * height, 0xff000000);
-    const platform::Drawing::PixelBuffer buffer { pixels.data(), width, height, width };
     std::int32_t count = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     next(count);
     for (std::int32_t i = 0; i < count && p < end; ++i) {
         next(x1), next(y1), next(x2), next(y2);
-        platform::Drawing::RasterLine(buffer, 0xffff0000, x1, y1, x2, y2);
+        bench::DrawPlainLine<std::uint32_t>(
+            pixels.data(), width, height, width, 0xffff0000, x1, y1, x2, y2);
     }
 
     return WriteRedPpm(
