@@ -22,7 +22,7 @@ ProgressDisplayInUse::~ProgressDisplayInUse()
 
 ProgressReport::ProgressReport() noexcept
     : display(inUse ? &inUse->display : nullptr)
-    , turn(ShowIfDue, this)
+    , turn([this](Threading::Step) { ShowIfDue(); })
 {
 }
 
@@ -44,9 +44,9 @@ void ProgressReport::Report(std::uint64_t done, std::uint64_t total) noexcept
     reported = true;
 }
 
-void ProgressReport::ShowIfDue(void* report, Threading::Step) noexcept
+void ProgressReport::ShowIfDue() noexcept
 {
-    ProgressReport& r = *static_cast<ProgressReport*>(report);
+    ProgressReport& r = *this;
     if (!r.display || !r.reported) return;
     const Clock::time_point now = Clock::now();
     if (now - r.start < kFirstAfter) return;

@@ -58,7 +58,7 @@ public:
 
 private:
     // A turn's work: shows the share reported so far, if it is time to.
-    static void ShowIfDue(void* report, Threading::Step) noexcept;
+    void ShowIfDue() noexcept;
 
     ProgressDisplay* display; // the one in use when the work began, if any
     Clock::time_point start = Clock::now();

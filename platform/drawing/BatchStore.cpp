@@ -7,9 +7,16 @@
 
 namespace platform::Drawing {
 
-BatchStore::BatchStore(std::size_t lines)
+BatchStore::BatchStore(std::size_t lines, Threading::Meeting& meeting)
     : lines(lines)
+    , meeting(meeting)
 {
+}
+
+std::unique_lock<std::mutex> BatchStore::LockSpares()
+{
+    meeting.Lock(mutex);
+    return std::unique_lock(mutex, std::adopt_lock);
 }
 
 void BatchStore::CheckOwner() const
@@ -22,7 +29,7 @@ Batch& BatchStore::Take()
 {
     CheckOwner();
     {
-        const std::lock_guard lock(mutex);
+        const std::unique_lock lock = LockSpares();
         if (!spares.empty()) {
             Batch* const batch = spares.back();
             spares.pop_back();
@@ -33,7 +40,7 @@ Batch& BatchStore::Take()
     // More out than ever before: one more, with room among the spares for it to come back to
     // without allocating, on whichever thread is done with it.
     {
-        const std::lock_guard lock(mutex);
+        const std::unique_lock lock = LockSpares();
         spares.reserve(batches.size() + 1);
     }
     Batch made;
@@ -46,12 +53,14 @@ Batch& BatchStore::Take()
 
 void BatchStore::GiveBack(Batch& batch) noexcept
 {
+    Threading::Meeting& told = meeting; // the pool's, which outlives the store's use
     batch.clear();
     {
         const std::lock_guard lock(mutex);
         spares.push_back(&batch); // within the room made for it
     }
     out.fetch_sub(1, std::memory_order_release);
+    told.Finished();
 }
 
 void BatchStore::Ready(std::size_t count) noexcept

@@ -2,8 +2,14 @@
 // The line batcher's batches of lines, kept from one use to the next at stable addresses, so that
 // once the store has grown to what is in flight a press's lines cost no allocation. Free of Qt.
 //
+// Calls that can wait: Take, for a thread that is giving a batch back (a moment, unless the
+// system has put that thread aside), where the owner meets the workers (Meeting.h), which lets
+// them go when it is held up. GiveBack waits only for the owner's Take.
+//
 // Contracts: the thread that made the store alone takes batches; any thread gives one back,
 // once, when it is done with it.
+
+#include "platform/threading/Meeting.h"
 
 #include <atomic>
 #include <cstddef>
@@ -23,8 +29,9 @@ using Batch = std::vector<BatchedLine>;
 
 class BatchStore {
 public:
-    // For batches of up to `lines` lines each.
-    explicit BatchStore(std::size_t lines);
+    // For batches of up to `lines` lines each; the owner waits for the threads giving batches
+    // back at `meeting`, which they tell when they have.
+    BatchStore(std::size_t lines, Threading::Meeting& meeting);
     BatchStore(const BatchStore&) = delete;
     BatchStore& operator=(const BatchStore&) = delete;
 
@@ -43,8 +50,11 @@ public:
 
 private:
     void CheckOwner() const;
+    // The owner's lock of the spares.
+    std::unique_lock<std::mutex> LockSpares();
 
     const std::size_t lines;
+    Threading::Meeting& meeting;
     const std::thread::id owner = std::this_thread::get_id();
     std::deque<Batch> batches; // every batch made; the owner's alone
     std::size_t made = 0;

@@ -13,7 +13,7 @@ Graphics::Graphics(Surface& surface)
 Graphics::Graphics(Surface& surface, LineBatcher& lines)
     : surface(surface)
     , lines(lines)
-    , turnWork(TakeTurn, this)
+    , turnWork([this](Threading::Step step) { TakeTurn(step); })
 {
 }
 
@@ -27,11 +27,10 @@ void Graphics::OfferTurn(Threading::Step step) noexcept
     Threading::OfferLoopTurn(step);
 }
 
-void Graphics::TakeTurn(void* graphics, Threading::Step step) noexcept
+void Graphics::TakeTurn(Threading::Step step) noexcept
 {
-    Graphics& context = *static_cast<Graphics*>(graphics);
-    if (!context.cores) context.cores.emplace(context.lines.Workers());
-    context.lines.Present(step);
+    if (!cores) cores.emplace(lines.Workers());
+    lines.Present(step);
 }
 
 void Graphics::DrawLine(const Pen& pen, int x1, int y1, int x2, int y2)

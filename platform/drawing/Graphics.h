@@ -51,7 +51,7 @@ private:
     static void OfferTurn(Threading::Step step) noexcept;
     // What each turn does while the context lives: holds the workers to cores of their own from
     // the first on, and puts the lines drawn so far on the surface.
-    static void TakeTurn(void* graphics, Threading::Step step) noexcept;
+    void TakeTurn(Threading::Step step) noexcept;
 
     Surface& surface;
     LineBatcher& lines;

@@ -9,13 +9,6 @@
 
 namespace platform::Drawing {
 
-namespace {
-
-// All masks together stay within this: a larger target gets fewer masks than threads.
-constexpr std::size_t kMaskBudgetBytes = 24u << 20;
-
-} // namespace
-
 LineBatcher& LineBatcher::Shared()
 {
     static LineBatcher batcher(Threading::WorkerPool::Shared());
@@ -29,7 +22,7 @@ LineBatcher::LineBatcher(Threading::WorkerPool& workers)
 
 LineBatcher::~LineBatcher()
 {
-    if (target) Release(*target);
+    if (lease.Lender()) GiveBack();
     workers.Abandon(batches); // none is left after a flush; their batches go with the store
 }
 
@@ -45,52 +38,34 @@ void LineBatcher::CheckOwner() const
 // go back to their target if another is drawn on now or it wants them back.
 void LineBatcher::Meet(LineTarget& lineTarget, std::uint32_t argb)
 {
-    if (target && (&lineTarget != target || lineTarget.WantsPixelsBack()))
-        Release(*target);
+    if (lease.Lender() && !lease.Holds(lineTarget))
+        GiveBack();
     else
-        Flush();
+        PutQueued();
     colour = argb;
-    if (!target) {
-        pixels = lineTarget.LendPixels();
-        SEGDRAW_CONTRACT(pixels.width <= 0 || pixels.stride >= pixels.width,
-            "a pixel buffer's stride is at least its width");
-        scale = lineTarget.Scale();
-        target = &lineTarget;
-    }
+    if (!lease.Lender()) lease.Borrow(lineTarget);
     MakeMasks();
-}
-
-std::size_t LineBatcher::MaskCount(unsigned threads, std::size_t pixels)
-{
-    const std::size_t fit = pixels > 0 ? kMaskBudgetBytes / pixels : 0;
-    return threads > 1 && std::min<std::size_t>(threads, fit) >= 2
-        ? std::min<std::size_t>(threads, fit)
-        : 0;
 }
 
 std::size_t LineBatcher::BytesOnEveryCore(unsigned workers, std::size_t pixels)
 {
     const std::size_t batches = kBatchesInFlightPerWorker * workers + 1;
-    return MaskCount(workers + 1, pixels) * pixels + batches * kBatchLines * sizeof(BatchedLine);
+    return MaskBudget::Bytes(workers + 1, pixels) + batches * kBatchLines * sizeof(BatchedLine);
 }
 
 void LineBatcher::MakeMasks()
 {
     workers.Start(); // so that the threads there are to be are known
     maskedThreads = workers.ThreadIndices();
-    const std::size_t area
-        = std::size_t(std::max(0, pixels.width)) * std::size_t(std::max(0, pixels.height));
-    const std::size_t count = MaskCount(maskedThreads, area);
-    parallel = count > 0;
+    const PixelBuffer pixels = lease.Pixels();
+    parallel = MaskBudget::Make(masks, maskedThreads, pixels.width, pixels.height);
+    if (!parallel) return;
     try {
-        if (parallel) {
-            filling.reserve(kBatchLines);
-            masks.Make(count, pixels.width, pixels.height);
-        }
+        filling.reserve(kBatchLines);
     } catch (const std::bad_alloc&) {
-        parallel = false; // no room for the masks: every line is drawn at once, here
+        parallel = false; // every line is drawn at once, here
+        masks.Clear();
     }
-    if (!parallel) masks.Clear();
 }
 
 void LineBatcher::DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, BatchedLine line)
@@ -133,6 +108,7 @@ void LineBatcher::DrawRun(
 void LineBatcher::DrawBatch(const Batch& batch, Masks::Mask& mask) const
 {
     const MaskBuffer buffer = mask.Buffer();
+    const LineScale scale = lease.Scale();
     for (const BatchedLine& line : batch)
         mask.Marked(RasterScaledLine(buffer, 1, scale, line.x1, line.y1, line.x2, line.y2));
 }
@@ -173,11 +149,6 @@ void LineBatcher::Submit()
     });
 }
 
-void LineBatcher::TellDrawn()
-{
-    if (!dirty.IsEmpty()) target->Drawn(std::exchange(dirty, {}));
-}
-
 void LineBatcher::Prepare(LineTarget& lineTarget) noexcept
 {
     CheckOwner();
@@ -190,20 +161,59 @@ void LineBatcher::Prepare(LineTarget& lineTarget) noexcept
     } catch (const std::bad_alloc&) {
         // Left for the lines to make when they come, or to do without.
     }
-    Release(lineTarget);
+    if (&lineTarget == lease.Lender()) GiveBack();
 }
 
 void LineBatcher::Flush()
 {
     CheckOwner();
-    if (!target) return;
+    if (lease.Lender()) PutQueued();
+}
+
+void LineBatcher::Release(LineTarget& lineTarget)
+{
+    CheckOwner();
+    if (&lineTarget == lease.Lender()) GiveBack();
+}
+
+void LineBatcher::Present(Threading::Step step) noexcept
+{
+    CheckOwner();
+    if (!lease.Lender()) return;
+    // A target that wants its pixels back has them now; the next line lends them again.
+    if (lease.WantedBack()) {
+        GiveBack();
+        return;
+    }
+    // The work waits for data, and the workers for lines: every line queued so far shows now.
+    if (step == Threading::Step::Wait) {
+        PutQueued();
+        return;
+    }
+    if (parallel) {
+        // Lines that have waited a turn in a batch not yet full are drawn here.
+        if (fillingWaited) DrawFillingOnPixels();
+        fillingWaited = !filling.empty();
+        lease.Drawn(masks.MergeFree(lease.Pixels(), colour));
+    }
+    lease.Tell();
+}
+
+void LineBatcher::PutQueued()
+{
     if (unmerged) {
         workers.Wait(batches); // the batches no worker has started are drawn here meanwhile
         unmerged = false;
-        dirty = dirty.United(masks.MergeAll(pixels, colour));
+        lease.Drawn(masks.MergeAll(lease.Pixels(), colour));
     }
     DrawFillingOnPixels(); // too few to hand over
-    TellDrawn();
+    lease.Tell();
+}
+
+void LineBatcher::GiveBack()
+{
+    PutQueued();
+    lease.GiveBack();
 }
 
 void LineBatcher::DrawFillingOnPixels()
@@ -212,38 +222,6 @@ void LineBatcher::DrawFillingOnPixels()
         DrawHere(line);
     filling.clear();
     fillingWaited = false;
-}
-
-void LineBatcher::Release(LineTarget& lineTarget)
-{
-    CheckOwner();
-    if (&lineTarget != target) return;
-    Flush();
-    target = nullptr;
-    lineTarget.GiveBackPixels();
-}
-
-void LineBatcher::Present(Threading::Step step) noexcept
-{
-    CheckOwner();
-    if (!target) return;
-    // A target that wants its pixels back has them now; the next line lends them again.
-    if (target->WantsPixelsBack()) {
-        Release(*target);
-        return;
-    }
-    // The work waits for data, and the workers for lines: every line queued so far shows now.
-    if (step == Threading::Step::Wait) {
-        Flush();
-        return;
-    }
-    if (parallel) {
-        // Lines that have waited a turn in a batch not yet full are drawn here.
-        if (fillingWaited) DrawFillingOnPixels();
-        fillingWaited = !filling.empty();
-        dirty = dirty.United(masks.MergeFree(pixels, colour));
-    }
-    TellDrawn();
 }
 
 } // namespace platform::Drawing

@@ -4,27 +4,32 @@
 // workers of a worker pool rasterise each batch into a mask, at the target's scale; while
 // enough batches are in flight, the owner draws the next one itself. Free of Qt.
 //
-// Its parts: the batches come from a BatchStore, and the masks they are drawn into from Masks,
-// which also merges them onto the pixels. The batcher keeps the policy: when a batch goes to the
-// workers and when the owner draws it, how many masks a target gets, and when lines reach the
-// target.
+// Its parts: the target's pixels held in a TargetLease (lent, given back, wanted back, the
+// rectangle drawn); the masks' number and memory set by the MaskBudget; the batches from a
+// BatchStore, and the masks they are drawn into from Masks, which also merges them onto the
+// pixels. The batcher keeps the queue, the submit, the flush and the present: when a batch goes
+// to the workers and when the owner draws it, and when lines reach the target. Its public calls
+// call its private steps, and those its parts, never the other way.
 // - Flush, on the owner's thread, waits for the batches and sets the masked pixels on the
 //   target, which no worker touches. A line for another target or in another colour flushes
 //   the lines queued before it, so their order shows nowhere.
 // - Present, for a screen that shows a long run of lines as it fills: it merges the masks that
 //   no batch holds, while the workers go on drawing into the others, which it merges at a later
-//   turn; it waits for nothing, so a worker that the system puts aside holds up no turn. Lines
-//   of a batch not yet full are drawn then too, once the batch has waited a turn. When the work
-//   waits for data it flushes instead: every line queued shows then. It keeps the target's
-//   pixels, unless the target wants them back.
-// - Masks in proportion to the memory they take: one a thread while they fit a budget, fewer
-//   for a larger target (a screen at a high scale), which then several threads share, each
-//   batch drawing into one that no other batch holds. With no workers, or room for fewer than
-//   two masks (or no memory for them), every line is drawn at once on the owner's thread.
+//   turn; it waits for no worker while a mask is free, so a worker that the system puts aside
+//   holds up no turn. Lines of a batch not yet full are drawn then too, once the batch has
+//   waited a turn. When the work waits for data it flushes instead: every line queued shows
+//   then. It keeps the target's pixels, unless the target wants them back.
 // - Prepare, for a target that will be drawn on: its masks and a queue's worth of batches made
 //   and their pages touched beforehand.
 // - Every change meets the batcher at one point (Meet): another target or colour, a target that
 //   wants its pixels back (LineTarget.h), workers other than those its masks were made for.
+// With no workers, or room for fewer than two masks (or no memory for them), every line is
+// drawn at once on the owner's thread.
+//
+// Calls that can wait, on the owner's thread and through the one place where it meets the
+// workers (Meeting.h): Draw and DrawRun (for a mask, a batch or a flush, at a change or where
+// enough batches are in flight), Flush and Release (for the batches), Prepare, and Present:
+// where every mask is held, for the first let go, and when it flushes.
 //
 // Contracts: one thread, the one that made it, uses a batcher; it alone touches the targets, and
 // never from the message loop's part of a turn (LoopTurns.h): what Qt runs there calls nothing
@@ -33,8 +38,10 @@
 #include "platform/drawing/BatchStore.h"
 #include "platform/drawing/LineRaster.h"
 #include "platform/drawing/LineTarget.h"
+#include "platform/drawing/MaskBudget.h"
 #include "platform/drawing/Masks.h"
 #include "platform/drawing/ScaledLineRaster.h"
+#include "platform/drawing/TargetLease.h"
 #include "platform/threading/LoopTurns.h"
 #include "platform/threading/WorkerPool.h"
 
@@ -59,8 +66,7 @@ public:
     // Inline: a press queues every line of its file here.
     void Draw(LineTarget& lineTarget, std::uint32_t argb, int x1, int y1, int x2, int y2)
     {
-        if (&lineTarget == target && argb == colour && parallel && !lineTarget.WantsPixelsBack()
-            && filling.size() + 1 < kBatchLines)
+        if (Current(lineTarget, argb) && parallel && filling.size() + 1 < kBatchLines)
             filling.push_back({ x1, y1, x2, y2 });
         else
             DrawSlowly(lineTarget, argb, { x1, y1, x2, y2 });
@@ -74,8 +80,8 @@ public:
     // Readies the batcher for lines on the target, while nothing is drawn yet: its masks and
     // batches are made and their pages touched, so that the first lines cost what later ones do.
     void Prepare(LineTarget& lineTarget) noexcept;
-    // Puts the lines drawn until the turn before on the target, and tells it; waits for nothing,
-    // but flushes when `step`, why the work offered the turn this is for, is a wait for data.
+    // Puts the lines drawn until the turn before on the target, and tells it; flushes when
+    // `step`, why the work offered the turn this is for, is a wait for data.
     void Present(Threading::Step step) noexcept;
 
     // The pool its lines are drawn on.
@@ -97,21 +103,28 @@ private:
     // and paints; beyond it the owner draws, and a flush waits for no more than this.
     static constexpr std::size_t kBatchesInFlightPerWorker = 8;
 
-    // Masks for a target of so many device pixels, on so many thread indices.
-    static std::size_t MaskCount(unsigned threads, std::size_t pixels);
+    // Lines for the target in the colour go on as the lines before them.
+    bool Current(const LineTarget& lineTarget, std::uint32_t argb) const
+    {
+        return lease.Holds(lineTarget) && argb == colour;
+    }
+    // A change to meet first: not current, or other workers than the masks were made for.
     bool Changed(const LineTarget& lineTarget, std::uint32_t argb) const
     {
-        return &lineTarget != target || argb != colour || lineTarget.WantsPixelsBack()
-            || maskedThreads != workers.ThreadIndices();
+        return !Current(lineTarget, argb) || maskedThreads != workers.ThreadIndices();
     }
     void Meet(LineTarget& lineTarget, std::uint32_t argb);
     void MakeMasks();
+    // Puts every queued line on the pixels held, and tells the target.
+    void PutQueued();
+    // Puts every queued line on the pixels held, and gives them back.
+    void GiveBack();
     void DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, BatchedLine line);
     // Draws the line on the target's pixels at once, here, in the batcher's colour.
     void DrawHere(const BatchedLine& line)
     {
-        dirty = dirty.United(
-            RasterScaledLine(pixels, colour, scale, line.x1, line.y1, line.x2, line.y2));
+        lease.Drawn(RasterScaledLine(
+            lease.Pixels(), colour, lease.Scale(), line.x1, line.y1, line.x2, line.y2));
     }
     void Submit();
     void DrawBatch(const Batch& batch, Masks::Mask& mask) const;
@@ -119,23 +132,19 @@ private:
     void DrawFillingHere();
     // The owner draws the batch being filled on the pixels at once.
     void DrawFillingOnPixels();
-    void TellDrawn();
     void CheckOwner() const;
 
     Threading::WorkerPool& workers;
     const std::thread::id owner = std::this_thread::get_id();
-    LineTarget* target = nullptr; // whose pixels it holds
-    PixelBuffer pixels; // in device pixels
-    LineScale scale;
+    TargetLease lease;
     std::uint32_t colour = 0;
     bool parallel = false;
     unsigned maskedThreads = 0; // the pool's thread indices when the masks were made
     bool unmerged = false; // batches were handed over since the last flush
     bool fillingWaited = false; // the batch being filled was there at the last turn already
     Batch filling;
-    PixelRect dirty; // set on the pixels and not yet told
-    Masks masks;
-    BatchStore store { kBatchLines };
+    Masks masks { workers.Meets() };
+    BatchStore store { kBatchLines, workers.Meets() };
     Threading::JobGroup batches;
 };
 

@@ -10,32 +10,78 @@
 
 namespace platform::Drawing {
 
+// What the owner waits for where every mask is held: the first let go, from `from` on.
+class Masks::AnyLetGo final : public Threading::Meeting::Awaited {
+public:
+    AnyLetGo(Masks& masks, std::size_t from)
+        : masks(masks)
+        , from(from)
+    {
+    }
+    bool Came() override
+    {
+        const std::size_t count = masks.masks.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t at = (from + k) % count;
+            if (masks.held[at].try_lock()) {
+                index = at;
+                return true;
+            }
+        }
+        return false;
+    }
+    std::size_t index = 0; // the one taken, once it came
+
+private:
+    Masks& masks;
+    const std::size_t from;
+};
+
 Masks::Held::Held(Masks& masks, unsigned thread)
     : masks(masks)
 {
     const std::size_t count = masks.masks.size();
     SEGDRAW_CONTRACT(count > 0, "masks are made before a batch holds one");
     // The thread's own if it is free, else any that is, a mask the owner asked for last; else
-    // the thread's own once it is let go.
+    // the first let go.
     for (const bool takeAsked : { false, true }) {
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t at = (thread + k) % count;
             if (!takeAsked && masks.asked[at].load(std::memory_order_relaxed)) continue;
             if (masks.held[at].try_lock()) {
-                index = at;
-                mask = &masks.masks[at];
+                Hold(at, thread);
                 return;
             }
         }
     }
-    index = thread % count;
-    masks.held[index].lock();
-    mask = &masks.masks[index];
+    if (std::this_thread::get_id() == masks.owner) {
+        // The owner waits where it meets the workers, which lets them go if it is held up.
+        AnyLetGo any(masks, thread);
+        masks.meeting.Await(any);
+        Hold(any.index, thread);
+        return;
+    }
+    masks.held[thread % count].lock();
+    Hold(thread % count, thread);
+}
+
+void Masks::Held::Hold(std::size_t at, unsigned thread)
+{
+    index = at;
+    mask = &masks.masks[at];
+    if (whileHeld && std::this_thread::get_id() != masks.owner) whileHeld(thread);
 }
 
 Masks::Held::~Held()
 {
+    Threading::Meeting& meeting = masks.meeting; // the pool's, which outlives the masks' use
     masks.held[index].unlock();
+    meeting.Finished();
+}
+
+Masks::Masks(Threading::Meeting& meeting)
+    : meeting(meeting)
+{
 }
 
 void Masks::CheckOwner() const
@@ -105,12 +151,12 @@ PixelRect Masks::MergeFree(PixelBuffer pixels, std::uint32_t colour) noexcept
             asked[i].store(true, std::memory_order_relaxed);
     }
     // Every mask held, as where there are fewer masks than threads and the batches waiting for
-    // one take each as it is let go: the end of one batch is waited for, in turn, so that what
-    // is drawn keeps showing.
+    // one take each as it is let go: the first let go is waited for, looking from the next mask
+    // each time, so that what is drawn keeps showing.
     if (merging.empty() && !masks.empty()) {
-        const std::size_t next = waitedFor++ % masks.size();
-        held[next].lock();
-        Taken(next);
+        AnyLetGo any(*this, waitedFor++ % masks.size());
+        meeting.Await(any);
+        Taken(any.index);
     }
     return MergeTaken(pixels, colour);
 }
@@ -121,7 +167,7 @@ PixelRect Masks::MergeAll(PixelBuffer pixels, std::uint32_t colour) noexcept
     for (std::size_t i = 0; i < masks.size(); ++i) {
         const bool free = held[i].try_lock();
         SEGDRAW_CONTRACT(free, "masks are made, and all merged, with no batch holding one");
-        if (!free) held[i].lock();
+        if (!free) meeting.Lock(held[i]);
         Taken(i);
     }
     return MergeTaken(pixels, colour);

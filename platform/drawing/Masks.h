@@ -10,10 +10,17 @@
 // on a screen at a high scale, where the memory holds fewer masks than there are threads, that
 // held threads back. Free of Qt.
 //
+// Calls that can wait: a hold's start, where every mask is held, and MergeFree, where every mask
+// is held, each for the first let go; MergeAll, for a mask a batch still holds, which the
+// contracts forbid. The owner waits where it meets the workers (Meeting.h), which lets them go
+// from cores of their own when it is held up; a worker waits for its own mask. The rest wait
+// for nothing.
+//
 // Contracts: any thread holds masks; the thread that made them alone makes and merges them, and
 // it holds none while it does; masks are made, and all merged, with no batch holding one.
 
 #include "platform/drawing/LineRaster.h"
+#include "platform/threading/Meeting.h"
 
 #include <atomic>
 #include <cstddef>
@@ -45,8 +52,14 @@ public:
         PixelRect dirty;
     };
 
+    // The owner waits for its workers' masks at `meeting`, which they tell when they let go.
+    explicit Masks(Threading::Meeting& meeting);
+    Masks(const Masks&) = delete;
+    Masks& operator=(const Masks&) = delete;
+
     // A mask held for one batch, until the hold goes. `thread`: the holder's index, whose own
-    // mask it takes when that is free.
+    // mask it takes when that is free; where every mask is held, a worker waits for its own and
+    // the owner for the first let go.
     class Held {
     public:
         Held(Masks& masks, unsigned thread);
@@ -57,10 +70,16 @@ public:
         Mask* operator->() const { return mask; }
 
     private:
+        void Hold(std::size_t at, unsigned thread);
+
         Masks& masks;
         std::size_t index;
         Mask* mask;
     };
+
+    // For a test: called on a thread other than the owner's as soon as it holds a mask, as if the
+    // system kept that thread off its core. Null elsewhere.
+    static inline void (*whileHeld)(unsigned thread) = nullptr;
 
     // `count` masks, each of `width` x `height` bytes, all zero: the memory comes zeroed from
     // the system, and merging leaves a mask clear, so masks of that size are kept. Throws
@@ -77,12 +96,15 @@ public:
 
     // Sets `pixels` to `colour` wherever a mask that no batch holds now is set, and clears it;
     // asks for the others, which batches that start then leave while another is free. Waits
-    // only where every mask is held, for one of them, in turn. What it set.
+    // only where every mask is held, for the first let go, each time from the next mask on. What
+    // it set.
     PixelRect MergeFree(PixelBuffer pixels, std::uint32_t colour) noexcept;
     // Merges every mask, with no batch holding one: for a flush.
     PixelRect MergeAll(PixelBuffer pixels, std::uint32_t colour) noexcept;
 
 private:
+    class AnyLetGo;
+
     // The owner has locked the mask at `index` for the next merge.
     void Taken(std::size_t index) noexcept;
     // Merges the masks taken, and lets go of them.
@@ -91,13 +113,14 @@ private:
     void CheckOwner() const;
     void CheckNoneHeld();
 
+    Threading::Meeting& meeting;
     const std::thread::id owner = std::this_thread::get_id();
     std::vector<Mask> masks;
     std::unique_ptr<std::mutex[]> held; // one a mask, locked by its batch or by a merge
     std::unique_ptr<std::atomic<bool>[]> asked; // one a mask: the owner would merge it
     std::size_t made = 0;
     std::vector<std::size_t> merging; // the masks taken for a merge, room for all of them
-    std::size_t waitedFor = 0; // the mask a merge that finds every one held waits for next
+    std::size_t waitedFor = 0; // where a merge that finds every mask held looks first, next
     std::vector<std::uint64_t> mergeRow; // a row of the merged masks or'd, eight bytes a word
 };
 

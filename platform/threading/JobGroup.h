@@ -4,6 +4,8 @@
 // touched by the pool alone (WorkerPool.h). Its end, however the scope that holds it ends, drops
 // its jobs that have not started and waits for those running, which may use what the scope
 // holds. Free of Qt.
+//
+// Calls that can wait: its end, for its running jobs, through the pool's wait (WorkerPool.h).
 
 #include <cstddef>
 #include <exception>

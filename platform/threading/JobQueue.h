@@ -9,6 +9,8 @@
 //   on storage), by the same order: of a group it names, only that group's; with no group named,
 //   any.
 // Free of Qt.
+//
+// Calls that can wait: none; its lock is the pool's.
 
 #include "platform/threading/JobGroup.h"
 

@@ -3,6 +3,7 @@
 #include "platform/contracts/Contract.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::Threading {
 
@@ -36,7 +37,7 @@ void OfferLoopTurn(Step step) noexcept
     if (began < t.due) return;
     t.taking = true; // what a turn does may offer turns too
     for (TurnWork* work = t.first; work; work = work->next)
-        work->work(work->context, step);
+        work->work(step);
     t.inLoop = true;
     t.runLoop();
     t.inLoop = false;
@@ -54,9 +55,8 @@ bool InLoopsPartOfATurn() noexcept
     return turns.inLoop;
 }
 
-TurnWork::TurnWork(Work work, void* context) noexcept
-    : work(work)
-    , context(context)
+TurnWork::TurnWork(Work work) noexcept
+    : work(std::move(work))
     , previous(turns.last)
 {
     (previous ? previous->next : turns.first) = this;

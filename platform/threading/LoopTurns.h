@@ -15,8 +15,11 @@
 //   lives on a thread, an offer there does nothing.
 // A function that may take a turn, and so run the message loop from inside, says so in its name
 // or its caller's.
+//
+// Calls that can wait: none of its own; OfferLoopTurn runs what a turn does, which may.
 
 #include <chrono>
+#include <functional>
 
 namespace platform::Threading {
 
@@ -35,18 +38,19 @@ void OfferLoopTurn(Step step = Step::Small) noexcept;
 // a resize, a change of screen) calls nothing of the drawing; the drawing checks it.
 bool InLoopsPartOfATurn() noexcept;
 
+// Registers `work` for every turn on this thread while it lives: the part's own function,
+// called with the step that offered the turn, say [this](Step step) { Present(step); }.
 class TurnWork {
 public:
-    using Work = void (*)(void* context, Step step) noexcept;
-    TurnWork(Work work, void* context) noexcept;
+    using Work = std::function<void(Step step)>;
+    explicit TurnWork(Work work) noexcept;
     ~TurnWork();
     TurnWork(const TurnWork&) = delete;
     TurnWork& operator=(const TurnWork&) = delete;
 
 private:
     friend void OfferLoopTurn(Step) noexcept;
-    Work work;
-    void* context;
+    const Work work;
     TurnWork* previous;
     TurnWork* next = nullptr;
 };

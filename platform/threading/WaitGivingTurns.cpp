@@ -12,10 +12,11 @@ namespace platform::Threading {
 
 namespace {
 
-constexpr std::chrono::milliseconds kLongestWithoutATurn(4);
+constexpr std::chrono::milliseconds kLongestWithoutATurn = Meeting::kSlice;
 
-// `Awaited` tells whether what is waited for has come (Came), and does one thing towards it:
-// runs a job and says so, or waits for at most the time given (WorkOrWait).
+// For what no worker brings, as a pipe's writer: `Awaited` tells whether what is waited for has
+// come (Came), and does one thing towards it: waits for at most the time given, or does some of
+// the work and says so (WorkOrWait).
 template <class Awaited> void Wait(Awaited& awaited)
 {
     OfferLoopTurn(Step::Large);
@@ -27,16 +28,13 @@ template <class Awaited> void Wait(Awaited& awaited)
     }
 }
 
-struct JobsOf {
-    WorkerPool& pool;
-    JobGroup& group;
-
-    bool Came() { return pool.WaitFor(group, std::chrono::steady_clock::duration::zero()); }
-    bool WorkOrWait(std::chrono::milliseconds most)
+// A wait on the workers has its turns between the slices of the meeting's wait (Meeting.h).
+class TurnsBetween final : public Meeting::Turns {
+public:
+    void Between(bool waited) noexcept override
     {
-        if (pool.RunWaitingJob(&group) || pool.RunWaitingJob(nullptr)) return true;
-        pool.WaitFor(group, most);
-        return false;
+        // Having had nothing to do, the caller waits for data still on its way.
+        OfferLoopTurn(waited ? Step::Wait : Step::Large);
     }
 };
 
@@ -76,8 +74,9 @@ struct ReadFrom {
 
 void WaitGivingTurns(WorkerPool& pool, JobGroup& group)
 {
-    JobsOf jobs { pool, group };
-    Wait(jobs);
+    OfferLoopTurn(Step::Large);
+    TurnsBetween turns;
+    pool.Wait(group, &turns);
 }
 
 DescriptorRead ReadGivingTurns(int descriptor, char* into, std::size_t size)

@@ -6,7 +6,10 @@
 // Every wait offers a turn first, whether or not it then has to wait, so that long work made of
 // waits that never wait (a large file read ahead, whose blocks are always in) still gives its
 // turns; then one every few milliseconds: one that shows what is ready (Step::Wait) once there
-// was nothing to do but wait.
+// was nothing to do but wait. A wait for jobs is the worker pool's own wait, through the one
+// place where the owner meets its workers (Meeting.h), which lets the workers go when held up.
+//
+// Both calls wait, and may take turns while they do.
 
 #include "platform/threading/WorkerPool.h"
 

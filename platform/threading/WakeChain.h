@@ -12,6 +12,9 @@
 // - a worker that takes a job while more wait wakes the next (PassOn), so that wakes spread over
 //   the workers as they come up instead of piling on whoever queues the work.
 // Any thread may call it. Free of Qt.
+//
+// Calls that can wait: Await alone, a worker's wait for work, never the owner's; the others take
+// its lock a moment at most.
 
 #include <atomic>
 #include <chrono>

@@ -120,43 +120,68 @@ void WorkerPool::Run(QueuedJob& queued, unsigned thread) noexcept
     }
     runningJobOf = outer;
     queued.job = nullptr; // what it holds goes outside the lock
-    const std::lock_guard lock(mutex);
-    if (error) queued.group->Failed(std::move(error));
-    queued.group->Ended();
-    --running;
-    if ((awaited == queued.group && queued.group->Done())
-        || (awaitingIdle && running == 0 && queue.Empty()))
-        ownerWakes.notify_one();
-}
-
-bool WorkerPool::AwaitGroup(const JobGroup& group, std::unique_lock<std::mutex>& lock,
-    const std::chrono::steady_clock::duration* timeout)
-{
-    awaited = &group;
-    const auto done = [&group] { return group.Done(); };
-    const bool finished
-        = timeout ? ownerWakes.wait_for(lock, *timeout, done) : (ownerWakes.wait(lock, done), true);
-    awaited = nullptr;
-    return finished;
-}
-
-void WorkerPool::AwaitGroupLettingGo(const JobGroup& group, std::unique_lock<std::mutex>& lock)
-{
-    const std::chrono::steady_clock::duration patience = kHeldUp;
-    if (workersApart && !AwaitGroup(group, lock, &patience)) {
-        lock.unlock();
-        LetWorkersGo();
-        lock.lock();
+    {
+        const std::lock_guard lock(mutex);
+        if (error) queued.group->Failed(std::move(error));
+        queued.group->Ended();
+        --running;
     }
-    AwaitGroup(group, lock, nullptr);
+    meeting.Finished();
 }
 
-void WorkerPool::RethrowError(JobGroup& group, std::unique_lock<std::mutex>& lock)
+// What the owner waits for in Wait, WaitFor and Abandon: every job of a group ended. Meanwhile
+// it runs the group's jobs that a caller may run, and with `anyGroup`, any group's once the
+// group's are all started.
+class WorkerPool::GroupDone final : public Meeting::Awaited {
+public:
+    GroupDone(WorkerPool& pool, const JobGroup& group, bool runsJobs, bool anyGroup)
+        : pool(pool)
+        , group(group)
+        , runsJobs(runsJobs)
+        , anyGroup(anyGroup)
+    {
+    }
+    bool Came() override
+    {
+        const std::lock_guard lock(pool.mutex);
+        return group.Done();
+    }
+    bool WorkHere() override
+    {
+        return runsJobs && (pool.RunWaitingJob(&group) || (anyGroup && pool.RunWaitingJob(nullptr)));
+    }
+
+private:
+    WorkerPool& pool;
+    const JobGroup& group;
+    const bool runsJobs, anyGroup;
+};
+
+// What the pool's end waits for: no job left, queued or running.
+class WorkerPool::Idle final : public Meeting::Awaited {
+public:
+    explicit Idle(WorkerPool& pool)
+        : pool(pool)
+    {
+    }
+    bool Came() override
+    {
+        const std::lock_guard lock(pool.mutex);
+        return pool.queue.Empty() && pool.running == 0;
+    }
+
+private:
+    WorkerPool& pool;
+};
+
+void WorkerPool::RethrowError(JobGroup& group)
 {
-    const std::exception_ptr error = group.TakeError();
-    if (!error) return;
-    lock.unlock();
-    std::rethrow_exception(error);
+    std::exception_ptr error;
+    {
+        const std::lock_guard lock(mutex);
+        error = group.TakeError();
+    }
+    if (error) std::rethrow_exception(error);
 }
 
 bool WorkerPool::RunWaitingJob(const JobGroup* group)
@@ -173,43 +198,26 @@ bool WorkerPool::RunWaitingJob(const JobGroup* group)
     return true;
 }
 
-void WorkerPool::Wait(JobGroup& group)
+void WorkerPool::Wait(JobGroup& group, Meeting::Turns* turns)
 {
-    while (RunWaitingJob(&group)) { }
-    std::unique_lock lock(mutex);
-    AwaitGroupLettingGo(group, lock);
-    RethrowError(group, lock);
+    CheckCaller();
+    GroupDone done(*this, group, true, turns != nullptr);
+    meeting.Await(done, turns);
+    RethrowError(group);
 }
 
 bool WorkerPool::WaitFor(JobGroup& group, std::chrono::steady_clock::duration timeout)
 {
     CheckCaller();
-    std::unique_lock lock(mutex);
-    if (!AwaitGroup(group, lock, &timeout)) {
-        lock.unlock();
-        HeldUpBy(group);
-        return false;
-    }
-    heldUpBy = nullptr;
-    RethrowError(group, lock);
+    GroupDone done(*this, group, false, false);
+    if (!meeting.Await(done, nullptr, std::chrono::steady_clock::now() + timeout)) return false;
+    RethrowError(group);
     return true;
-}
-
-// A wait that gives turns waits a few milliseconds at a time, running jobs and turns between:
-// the time counts from the first of its waits that found the group not done.
-void WorkerPool::HeldUpBy(const JobGroup& group)
-{
-    const auto now = std::chrono::steady_clock::now();
-    if (heldUpBy != &group) {
-        heldUpBy = &group;
-        heldUpSince = now;
-    } else if (workersApart && now - heldUpSince >= kHeldUp) {
-        LetWorkersGo();
-    }
 }
 
 void WorkerPool::LetWorkersGo() noexcept
 {
+    if (!workersApart) return;
     LetCoresGo(threads);
     workersApart = false;
 }
@@ -220,24 +228,30 @@ WorkerPool::CoresApart::CoresApart(WorkerPool& pool)
     pool.CheckCaller();
     if (pool.coresApartAsked++ > 0) return;
     pool.Start();
-    pool.heldUpBy = nullptr;
     pool.workersApart = KeepCoresApart(pool.threads);
 }
 
 WorkerPool::CoresApart::~CoresApart()
 {
     pool.CheckCaller();
-    if (--pool.coresApartAsked == 0) pool.LetWorkersGo();
+    if (--pool.coresApartAsked > 0) return;
+    // Also where they were not each on a core of their own, but on the owner's cores then.
+    LetCoresGo(pool.threads);
+    pool.workersApart = false;
 }
 
 void WorkerPool::Abandon(JobGroup& group) noexcept
 {
     SEGDRAW_CONTRACT(
         std::this_thread::get_id() == owner, "a group is abandoned on its pool's owner");
-    std::unique_lock lock(mutex);
-    for (std::size_t dropped = queue.Drop(group); dropped > 0; --dropped)
-        group.Ended();
-    AwaitGroupLettingGo(group, lock);
+    {
+        const std::lock_guard lock(mutex);
+        for (std::size_t dropped = queue.Drop(group); dropped > 0; --dropped)
+            group.Ended();
+    }
+    GroupDone done(*this, group, false, false);
+    meeting.Await(done);
+    const std::lock_guard lock(mutex);
     group.TakeError(); // no one waits for it any more
 }
 
@@ -251,11 +265,10 @@ void WorkerPool::Drop(JobGroup& group) noexcept
 
 void WorkerPool::Stop()
 {
+    Idle idle(*this);
+    meeting.Await(idle);
     {
-        std::unique_lock lock(mutex);
-        awaitingIdle = true;
-        ownerWakes.wait(lock, [this] { return queue.Empty() && running == 0; });
-        awaitingIdle = false;
+        const std::lock_guard lock(mutex);
         stopping = true;
     }
     wake.WakeAll();

@@ -21,8 +21,15 @@
 //   a busy neighbour takes its share of one worker's core rather than stacking two of the pool's
 //   threads on another. A worker held to its core cannot be moved off it by the system, so one
 //   that a neighbour of higher priority starves there would hold up whoever waits for its job:
-//   once the owner has waited kHeldUp for a job on a worker, every worker is let go for the
+//   once the owner has waited Meeting::kHeldUp for a worker, every worker is let go for the
 //   rest of that work.
+// - One meeting place (Meeting.h) where the owner waits for its workers, for their jobs and for
+//   whatever else of theirs it waits for (the masks and batches of the line batcher): a job's
+//   end is told there, and every wait of the owner goes through it.
+//
+// Calls that can wait, on the owner's thread, through the meeting: Wait, WaitFor, Abandon,
+// SetWorkers, the end of a JobGroup, and the pool's own end. Submit runs the job here where it
+// cannot queue it. The rest never wait.
 //
 // Contracts: the pool's owner, the thread that made it, alone calls it, and jobs never do; the
 // worker count changes with no job at work. Nothing else: waits that give the message loop its
@@ -30,11 +37,11 @@
 
 #include "platform/threading/JobGroup.h"
 #include "platform/threading/JobQueue.h"
+#include "platform/threading/Meeting.h"
 #include "platform/threading/StackSizedThread.h"
 #include "platform/threading/WakeChain.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <thread>
@@ -67,13 +74,17 @@ public:
     // thread.
     void Submit(JobGroup& group, Job job, Priority priority = Priority::InTurn,
         Runner runner = Runner::AnyThread);
-    // Until every job of the group has run. The group's jobs that a caller may run and that no
-    // worker has started yet run here meanwhile, so that the wait lasts no longer than the jobs
-    // already running.
-    void Wait(JobGroup& group);
+    // Until every job of the group has run; its first error is rethrown. The group's jobs that a
+    // caller may run and that no worker has started yet run here meanwhile, so that the wait
+    // lasts no longer than the jobs already running. With `turns`, jobs of any group run here
+    // too once the group's are all started, and `turns` has its turns between them and between
+    // the slices of the wait (Meeting.h).
+    void Wait(JobGroup& group, Meeting::Turns* turns = nullptr);
     // Until every job of the group has run, or for at most `timeout`; whether they have all run.
     // Starts no job here.
     bool WaitFor(JobGroup& group, std::chrono::steady_clock::duration timeout);
+    // Where the owner meets the workers: for whatever else of theirs it waits for.
+    Meeting& Meets() { return meeting; }
     // Runs one job that a waiting caller may run and no worker has started, here: the group's,
     // or any group's if `group` is null; whether there was one.
     bool RunWaitingJob(const JobGroup* group);
@@ -95,10 +106,6 @@ public:
     static constexpr std::size_t kWorkerStackBytes = 128 << 10;
 #endif
 
-    // How long the owner waits for a job on a worker before it lets the workers go from cores of
-    // their own: past any share a fair neighbour takes, short of a freeze.
-    static constexpr std::chrono::milliseconds kHeldUp { 50 };
-
     // While one lives, each worker keeps a core of its own, from the cores the owner's thread may
     // run on when the first of them began; where there are too few, the workers share those
     // cores. When the last ends, the workers go back to every core the owner may run on then,
@@ -117,21 +124,16 @@ public:
 
 private:
     friend class JobGroup;
+    class GroupDone;
+    class Idle;
 
     void StartWorkers();
     void Serve(unsigned index);
     // Runs a job on this thread as `thread`, handing its error to its group, then counts it
     // ended; without the lock.
     void Run(QueuedJob& queued, unsigned thread) noexcept;
-    // Until the group is done, or `timeout` (if any) has passed; with the lock held.
-    bool AwaitGroup(const JobGroup& group, std::unique_lock<std::mutex>& lock,
-        const std::chrono::steady_clock::duration* timeout);
-    // As AwaitGroup with no timeout, but once it has waited kHeldUp, the workers are let go.
-    void AwaitGroupLettingGo(const JobGroup& group, std::unique_lock<std::mutex>& lock);
-    void RethrowError(JobGroup& group, std::unique_lock<std::mutex>& lock);
-    // The owner waited for the group and it is not done: once it has for kHeldUp, the workers
-    // are let go. Without the lock.
-    void HeldUpBy(const JobGroup& group);
+    void RethrowError(JobGroup& group);
+    // A wait has been held up by a worker: the workers go from cores of their own.
     void LetWorkersGo() noexcept;
     void Stop();
     void CheckCaller() const;
@@ -141,19 +143,13 @@ private:
     std::mutex mutex;
     JobQueue queue;
     WakeChain wake;
-    // The owner waits on this, alone: for the group it names, or for every job to end.
-    std::condition_variable ownerWakes;
-    const JobGroup* awaited = nullptr;
-    bool awaitingIdle = false;
     std::size_t running = 0; // jobs started and not yet ended, on any thread
     bool stopping = false;
     std::vector<StackSizedThread> threads; // touched by the owner's thread alone
-    // The owner's alone: the work that wants cores apart, whether the workers are, and the
-    // group whose wait has not seen it done since when.
+    // The owner's alone: the work that wants cores apart, and whether the workers are.
     unsigned coresApartAsked = 0;
     bool workersApart = false;
-    const JobGroup* heldUpBy = nullptr;
-    std::chrono::steady_clock::time_point heldUpSince;
+    Meeting meeting { [this] { LetWorkersGo(); } };
 };
 
 } // namespace platform::Threading

@@ -15,10 +15,12 @@ namespace {
 
 using platform::Drawing::Batch;
 using platform::Drawing::BatchStore;
+using platform::Threading::Meeting;
 
 TEST(BatchStore, HandsOutEachBatchOnceAtATimeAndTakesThemBackFromAnyThread)
 {
-    BatchStore store(64);
+    Meeting meeting;
+    BatchStore store(64, meeting);
     std::mutex mutex;
     std::set<Batch*> out;
     std::vector<Batch*> queue;
@@ -67,7 +69,8 @@ TEST(BatchStore, HandsOutEachBatchOnceAtATimeAndTakesThemBackFromAnyThread)
 
 TEST(BatchStore, ReadiesBatchesThatLaterTakesUse)
 {
-    BatchStore store(1024);
+    Meeting meeting;
+    BatchStore store(1024, meeting);
     store.Ready(5);
     EXPECT_EQ(store.Made(), 5u);
     EXPECT_EQ(store.Out(), 0u);

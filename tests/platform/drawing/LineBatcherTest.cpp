@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <random>
@@ -267,6 +268,57 @@ TEST(LineBatcher, PresentShowsABatchNotYetFullWhenTheWorkWaitsOrAfterATurn)
     batcher.Present(Step::Small);
     EXPECT_EQ(aging.pixels[5 * 64], 0xffff0000) << "shown once it has waited a turn";
     batcher.Release(aging);
+}
+
+// A worker that holds a mask and cannot run, as one that a neighbour of higher priority starves
+// on the core it is held to, while every mask of a large target is held: the owner, wherever it
+// meets the workers, lets them go once held up, and they run again (here: once told, or after
+// a long while, which fails the test).
+WorkerPool* poolOfTheHeldMasks = nullptr;
+std::atomic<unsigned> masksHeldByStuckWorkers = 0;
+std::atomic<bool> gaveUp = false;
+void StuckUntilLetGo(unsigned)
+{
+    ++masksHeldByStuckWorkers;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (poolOfTheHeldMasks->Meets().HeldUp() == 0 && !gaveUp) {
+        if (std::chrono::steady_clock::now() > until) gaveUp = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST(LineBatcher, AnOwnerHeldUpByAWorkerHoldingAMaskLetsTheWorkersGo)
+{
+    using platform::Drawing::Masks;
+    using platform::Threading::Step;
+    for (const bool atATurn : { false, true }) {
+        SCOPED_TRACE(atATurn ? "a turn merges" : "the owner draws a batch itself");
+        // Room for two masks, fewer than the three threads.
+        Surface drawn(3000, 3000), expected(3000, 3000);
+        WorkerPool threads(2);
+        LineBatcher batcher(threads);
+        poolOfTheHeldMasks = &threads;
+        masksHeldByStuckWorkers = 0;
+        gaveUp = false;
+        Masks::whileHeld = StuckUntilLetGo;
+        std::mt19937 random(5);
+        std::uniform_int_distribution<int> at(0, 2990), step(0, 9);
+        for (int i = 0; i < 40 * 1024; ++i) {
+            const int x = at(random), y = at(random), x2 = x + step(random), y2 = y + step(random);
+            batcher.Draw(drawn, 0xffff0000, x, y, x2, y2);
+            RasterLine(expected.Pixels(), 0xffff0000, x, y, x2, y2);
+            if (i + 1 == 2 * 1024) { // both workers have a batch: each holds a mask, stuck
+                while (masksHeldByStuckWorkers < 2)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (atATurn) batcher.Present(Step::Small);
+            }
+        }
+        batcher.Release(drawn);
+        Masks::whileHeld = nullptr;
+        EXPECT_FALSE(gaveUp) << "the workers were let go only after a long while";
+        EXPECT_GE(threads.Meets().HeldUp(), 1u);
+        EXPECT_EQ(drawn.pixels, expected.pixels);
+    }
 }
 
 LineBatcher* drawnFromTheLoop = nullptr;

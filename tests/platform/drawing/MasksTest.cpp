@@ -14,6 +14,7 @@
 namespace {
 
 using platform::Drawing::Masks;
+using platform::Threading::Meeting;
 using platform::Drawing::PixelBuffer;
 using platform::Drawing::PixelRect;
 using namespace std::chrono_literals;
@@ -22,7 +23,8 @@ constexpr std::uint32_t kRed = 0xffff0000;
 
 TEST(Masks, AMaskIsHeldByOneBatchAtATime)
 {
-    Masks masks;
+    Meeting meeting;
+    Masks masks { meeting };
     masks.Make(3, 16, 4);
     std::atomic<int> shared = 0;
     std::vector<std::thread> threads;
@@ -78,7 +80,8 @@ private:
 // Masks over pixels of 8 x 8, as many as a test makes.
 class MasksOnEightByEight : public testing::Test {
 protected:
-    Masks masks;
+    Meeting meeting;
+    Masks masks { meeting };
     std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(64, 0);
     const PixelBuffer buffer { pixels.data(), 8, 8, 8 };
 };
@@ -143,7 +146,8 @@ TEST_F(MasksOnEightByEight, WithEveryMaskHeldAMergeWaitsForOne)
 TEST(Masks, MergesWhatEveryBatchMarked)
 {
     constexpr int kWidth = 37, kHeight = 11;
-    Masks masks;
+    Meeting meeting;
+    Masks masks { meeting };
     masks.Make(4, kWidth, kHeight);
     std::vector<std::uint32_t> pixels(kWidth * kHeight, 0), expected(kWidth * kHeight, 0);
     const PixelBuffer buffer { pixels.data(), kWidth, kHeight, kWidth };

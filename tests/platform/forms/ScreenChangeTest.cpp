@@ -149,9 +149,10 @@ struct Steps {
     int turns = 0;
     std::atomic<bool> done = false;
 
-    static void Take(void* steps, Threading::Step) noexcept
+    // A turn's work: the next step of the move.
+    void Take() noexcept
     {
-        auto& s = *static_cast<Steps*>(steps);
+        Steps& s = *this;
         QWidget* const window = s.window;
         QScreen* const two = s.two;
         switch (++s.turns) {
@@ -227,7 +228,7 @@ TEST(ScreenChange, WhatQtRunsInTheTurnsOfAPressCallsNothingOfTheDrawing)
         ::close(pipe);
     });
     {
-        const Threading::TurnWork turn(Steps::Take, &steps);
+        const Threading::TurnWork turn([&steps](Threading::Step) { steps.Take(); });
         QTest::mouseClick(&window, Qt::LeftButton); // the press, run as a click's handler
     }
     writer.join();

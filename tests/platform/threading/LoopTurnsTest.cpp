@@ -130,16 +130,17 @@ TEST_F(Turns, RunTheWorkRegisteredWhileItLivesInOrderThenTheLoop)
     };
     static Record record;
     record = {};
-    const auto note = [](void* name, Step step) noexcept {
-        record.done.emplace_back(static_cast<const char*>(name));
-        record.steps.push_back(step);
+    const auto note = [](const char* name) {
+        return [name](Step step) {
+            record.done.emplace_back(name);
+            record.steps.push_back(step);
+        };
     };
     static const auto loop = [] { record.done.emplace_back("loop"); };
-    char first[] = "first", second[] = "second";
     const LoopTurns turnsOfTheLoop(loop, 0ms);
-    const platform::Threading::TurnWork one(note, first);
+    const platform::Threading::TurnWork one(note("first"));
     {
-        const platform::Threading::TurnWork two(note, second);
+        const platform::Threading::TurnWork two(note("second"));
         OfferLoopTurn(Step::Wait);
     }
     OfferLoopTurn(Step::Large);

@@ -3,6 +3,7 @@
 // few; every core the owner may run on when the work ends, and as soon as a wait has been held
 // up by a worker for long enough.
 #include "platform/threading/WorkerCores.h"
+#include "platform/threading/WaitGivingTurns.h"
 #include "platform/threading/WorkerPool.h"
 #include "tests/support/WorkersCores.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using platform::Threading::CoresOfTheirOwn;
 using platform::Threading::JobGroup;
+using platform::Threading::Meeting;
 using platform::Threading::Runner;
 using platform::Threading::WorkerPool;
 using testing_support::ExpectEachWorkerOn;
@@ -112,19 +114,19 @@ TEST_F(WorkerCoresOnThreads, WithTooFewCoresTheWorkersShareTheOwnersAndFollowThe
 
 // A job that outlasts kHeldUp on a worker, as one starved on its core by a neighbour of higher
 // priority would: the wait lets the workers go before the work ends, whether it waits at once
-// or a few milliseconds at a time, as the wait that gives turns does.
+// or a few milliseconds at a time between turns.
 TEST_F(WorkerCoresOnThreads, AWaitHeldUpByAWorkerLetsTheWorkersGo)
 {
     WorkerPool pool(2);
-    for (const bool timed : { false, true }) {
-        SCOPED_TRACE(timed ? "timed waits" : "one wait");
+    for (const bool givingTurns : { false, true }) {
+        SCOPED_TRACE(givingTurns ? "giving turns" : "one wait");
         const WorkerPool::CoresApart apart(pool);
         JobGroup group;
         pool.Submit(
-            group, [](unsigned) { std::this_thread::sleep_for(2 * WorkerPool::kHeldUp); },
+            group, [](unsigned) { std::this_thread::sleep_for(2 * Meeting::kHeldUp); },
             platform::Threading::Priority::InTurn, Runner::WorkersOnly);
-        if (timed)
-            while (!pool.WaitFor(group, 4ms)) { }
+        if (givingTurns)
+            platform::Threading::WaitGivingTurns(pool, group);
         else
             pool.Wait(group);
         ExpectEachWorkerOn(pool, everyCore);
