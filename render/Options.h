@@ -10,7 +10,8 @@ namespace render {
 
 struct Options {
     std::string input = "body.txt"; // "-" for standard input
-    std::string output; // the input's name with .png in place of its extension, by default
+    std::string output; // the input's name with .png in place of its extension, by default;
+                        // "-" for standard output
     double scale = 1;
     bool help = false;
     bool version = false;

@@ -1,7 +1,7 @@
 #pragma once
-// A picture written as a PNG file whole or not at all: into a temporary file beside it, which is
-// renamed over it once complete. A render that fails, or is ended by a signal, leaves no half
-// picture, and a file already there stays as it was. Nothing else.
+// A picture encoded as a PNG into a descriptor open for writing, from where it stands: a file,
+// a device, a pipe. Where the descriptor comes from, and whether a failure leaves anything
+// behind, is the output's business (render/Output.h). Nothing else.
 
 #include <cstdint>
 #include <span>
@@ -9,8 +9,8 @@
 
 namespace render {
 
-// Rows of 8-bit red, green and blue, `width` pixels each. Empty on success, else why it failed.
-std::string WritePngFile(
-    const std::string& path, int width, int height, std::span<const std::uint8_t> rgb);
+// Rows of 8-bit red, green and blue, `width` pixels each. Empty when every byte is written,
+// else why not: the failed call's own reason, taken where it failed, or libpng's.
+std::string WritePng(int descriptor, int width, int height, std::span<const std::uint8_t> rgb);
 
 } // namespace render

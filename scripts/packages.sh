@@ -7,10 +7,11 @@ BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev fonts-dejavu-core libpng-d
 RUN_PACKAGES=(qt6-wayland)
 # Running every test and benchmark: the window in a real X server driven over Xlib, with a
 # session manager of the tests' own (libSM) and a session bus of their own (D-Bus), and under a
-# headless Weston, the installed desktop entry checked, and the fuzz targets built with clang's
-# libFuzzer.
+# headless Weston, the installed desktop entry checked, the fuzz targets built with clang's
+# libFuzzer, and device nodes for segdraw-render's output made in a mount namespace of the tests'
+# own (unshare, mount).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb python3-xlib libsm-dev libice-dev dbus-daemon
-    dbus-bin weston qt6-wayland desktop-file-utils clang libclang-rt-dev)
+    dbus-bin weston qt6-wayland desktop-file-utils clang libclang-rt-dev util-linux mount)
 
 # Making the Debian package (scripts/package), and checking it.
 PACKAGE_PACKAGES=(dpkg-dev file)
