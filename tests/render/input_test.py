@@ -8,10 +8,9 @@ with exit code 1 and the picture as drawn until then.
 import os
 import socket
 import subprocess
-import sys
 import time
 
-from render_test import ENDED_IN_AN_ERROR, PLAIN, WRITTEN, CheckFailed, Folder, check, one_line, red_rows
+from render_test import ENDED_IN_AN_ERROR, PLAIN, WRITTEN, Folder, check, one_line, red_rows, run_scenario
 
 # A line along y = 100, then one along the diagonal, apart from where they cross.
 FIRST_LINE = {(x, 100) for x in range(10, 401)}
@@ -125,9 +124,4 @@ def read_error(render, shim):
 SCENARIOS = {"standard-input": standard_input, "fifo-writer-later": fifo_writer_later, "read-error": read_error}
 
 if __name__ == "__main__":
-    render, shim, scenario = sys.argv[1:4]
-    try:
-        SCENARIOS[scenario](render, shim)
-    except (CheckFailed, subprocess.TimeoutExpired) as failure:
-        print("FAILED:", failure)
-        sys.exit(1)
+    run_scenario(SCENARIOS)

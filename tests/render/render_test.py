@@ -531,10 +531,15 @@ SCENARIOS = {
     "long-names": long_names, "out-of-memory": out_of_memory,
 }
 
-if __name__ == "__main__":
-    render, slow, scenario = sys.argv[1:4]
+def run_scenario(scenarios):
+    """The main of a scenario file: RENDER SHIM SCENARIO, the scenario run and its failure said."""
+    render, shim, scenario = sys.argv[1:4]
     try:
-        SCENARIOS[scenario](render, slow)
+        scenarios[scenario](render, shim)
     except (CheckFailed, subprocess.TimeoutExpired) as failure:
         print("FAILED:", failure)
         sys.exit(1)
+
+
+if __name__ == "__main__":
+    run_scenario(SCENARIOS)
