@@ -30,7 +30,11 @@ class Window:
         self.connection.sync()
 
     def key(self, name):
-        """A press and release of the key with this keysym name, to the window with the focus."""
+        """A press and release of the key with this keysym name, to this window. The window is
+        given the keyboard first, as a window manager gives it to the window a user turns to: on
+        a bare X server the focus follows the pointer, and a program's own request for it may
+        come too late or not at all."""
+        self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
         code = self.connection.keysym_to_keycode(XK.string_to_keysym(name))
         xtest.fake_input(self.connection, X.KeyPress, code)
         xtest.fake_input(self.connection, X.KeyRelease, code)
