@@ -2,11 +2,11 @@
 of its own sets the constraint and then becomes segdraw (exec), so that the process that Program
 starts, and finds the window of by its id, is segdraw's own."""
 
-import errno
 import os
 import sys
 import tempfile
-import time
+
+from cgroups import Cgroup
 
 SCRIPT = """\
 #!{python}
@@ -49,60 +49,27 @@ class NoMemoryCgroup(Exception):
     """Why no memory cgroup can be made here."""
 
 
-class MemoryCgroup:
-    """A memory cgroup of its own with a limit, at the root of the memory hierarchy (cgroup v2's,
-    or v1's memory hierarchy), with no swap to go to; removed once its processes have ended.
-    Making one takes root: NoMemoryCgroup says why it cannot be made."""
+class MemoryCgroup(Cgroup):
+    """A memory cgroup of its own with a limit, with no swap to go to. Making one takes root:
+    NoMemoryCgroup says why it cannot be made."""
 
     def __init__(self, limit):
-        unified = "/sys/fs/cgroup"
         try:
-            with open(os.path.join(unified, "cgroup.controllers")) as controllers:
-                v2 = "memory" in controllers.read().split()
-        except OSError:
-            v2 = False
-        root = unified if v2 else os.path.join(unified, "memory")
-        self.path = os.path.join(root, f"segdraw-test-{os.getpid()}-{time.monotonic_ns()}")
-        try:
-            if v2:
-                with open(os.path.join(root, "cgroup.subtree_control"), "w") as control:
-                    control.write("+memory")
-            os.mkdir(self.path)
+            super().__init__("memory")
         except OSError as error:
-            raise NoMemoryCgroup(f"cannot make a memory cgroup in {root} ({error.strerror}): "
+            raise NoMemoryCgroup(f"cannot make a memory cgroup ({error.strerror}): "
                                  "it takes root and a writable cgroup file system") from error
         try:
-            if v2:
-                self._write("memory.max", limit)
-                self._write("memory.swap.max", 0, optional=True)
+            if self.v2:
+                self.write("memory.max", limit)
+                self.write("memory.swap.max", 0, optional=True)
             else:
-                self._write("memory.limit_in_bytes", limit)
-                self._write("memory.memsw.limit_in_bytes", limit, optional=True)
-                self._write("memory.swappiness", 0, optional=True)
+                self.write("memory.limit_in_bytes", limit)
+                self.write("memory.memsw.limit_in_bytes", limit, optional=True)
+                self.write("memory.swappiness", 0, optional=True)
         except OSError as error:
             self.remove()
             raise NoMemoryCgroup(f"cannot set a memory cgroup's limit ({error.strerror})") from error
-
-    def _write(self, name, value, optional=False):
-        try:
-            with open(os.path.join(self.path, name), "w") as file:
-                file.write(str(value))
-        except OSError as error:
-            if not (optional and error.errno in (errno.ENOENT, errno.EINVAL, errno.EACCES)):
-                raise
-
-    def remove(self):
-        deadline = time.monotonic() + 10
-        while True:
-            try:
-                os.rmdir(self.path)
-                return
-            except FileNotFoundError:
-                return
-            except OSError:  # its last process is still ending
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.05)
 
 
 class Launcher:

@@ -17,6 +17,7 @@ import sys
 import tempfile
 import time
 
+from cgroups import Cgroup
 from isolation import isolated_environment, runtime_folder
 
 LOWEST, HIGHEST, STEP = 16, 200, 2  # MiB
@@ -73,48 +74,20 @@ def address_space(binary, scale):
         return 0
 
 
-class CpuCgroup:
-    """A cgroup of its own with a CPU quota of so many CPUs, at the root of cgroup v2's hierarchy
-    or of v1's cpu hierarchy; removed once its processes have ended. OSError says why none can be
-    made."""
+class CpuCgroup(Cgroup):
+    """A cgroup of its own with a CPU quota of so many CPUs. OSError says why none can be made."""
 
     def __init__(self, cpus):
-        unified = "/sys/fs/cgroup"
+        super().__init__("cpu")
         try:
-            with open(os.path.join(unified, "cgroup.controllers")) as controllers:
-                v2 = "cpu" in controllers.read().split()
-        except OSError:
-            v2 = False
-        root = unified if v2 else os.path.join(unified, "cpu")
-        self.path = os.path.join(root, f"segdraw-test-{os.getpid()}-{time.monotonic_ns()}")
-        if v2:
-            with open(os.path.join(root, "cgroup.subtree_control"), "w") as control:
-                control.write("+cpu")
-        os.mkdir(self.path)
-        try:
-            if v2:
+            if self.v2:
                 self.write("cpu.max", f"{cpus * 100000} 100000")
             else:
                 self.write("cpu.cfs_period_us", "100000")
                 self.write("cpu.cfs_quota_us", str(cpus * 100000))
         except OSError:
-            os.rmdir(self.path)
+            self.remove()
             raise
-
-    def write(self, name, text):
-        with open(os.path.join(self.path, name), "w") as file:
-            file.write(text)
-
-    def remove(self):
-        deadline = time.monotonic() + 10
-        while True:
-            try:
-                os.rmdir(self.path)
-                return
-            except OSError:  # its last process is still ending
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.05)
 
 
 def threads_while_reading(binary, folder, environment, cgroup=None, cores=None):
