@@ -96,7 +96,8 @@ bool PointFileStream::RoomForValues()
             kept[i].reset(); // back to the keep
     }
     keptCount = left;
-    const std::size_t held = std::size_t(current.HoldsValues()) + std::size_t(next && next->HoldsValues());
+    const std::size_t held
+        = std::size_t(current.HoldsValues()) + std::size_t(next && next->HoldsValues());
     return keptCount + held < kValuesAtOnce;
 }
 

@@ -141,11 +141,11 @@ private:
             lease.Pixels(), colour, lease.Scale(), line.x1, line.y1, line.x2, line.y2));
     }
     // Batches and views handed over and not drawn yet.
-    std::size_t InFlight() const
+    std::size_t InFlight() const { return store.Out() + viewsOut.load(std::memory_order_acquire); }
+    bool EnoughInFlight() const
     {
-        return store.Out() + viewsOut.load(std::memory_order_acquire);
+        return InFlight() >= kBatchesInFlightPerWorker * workers.Workers();
     }
-    bool EnoughInFlight() const { return InFlight() >= kBatchesInFlightPerWorker * workers.Workers(); }
     void Submit();
     // Hands the workers a view of a run's values, which `keeps` keeps until it is drawn.
     void SubmitView(std::span<const std::int32_t> view, const Threading::Lease& keeps);
