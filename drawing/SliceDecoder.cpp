@@ -14,9 +14,12 @@ Decoding DecodeSlicePlain(const char* begin, const char* end, std::int32_t* valu
     const char* at = begin;
     for (;;) {
         switch (slice_detail::TakeOneRead(at, end, values, count)) {
-        case slice_detail::Step::Taken: continue;
-        case slice_detail::Step::Stops: return { at, count };
-        case slice_detail::Step::Ends: return { end, count };
+        case slice_detail::Step::Taken:
+            continue;
+        case slice_detail::Step::Stops:
+            return { at, count };
+        case slice_detail::Step::Ends:
+            return { end, count };
         }
     }
 }

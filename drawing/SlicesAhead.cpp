@@ -10,7 +10,6 @@
 
 namespace drawing {
 
-
 // The most a block's slices can need: see DecodeSlice (SliceDecoder.h).
 std::size_t SlicesAhead::ValuesBytes(std::size_t largestBlock, std::size_t sliceSize)
 {
@@ -49,8 +48,7 @@ SlicesAhead::SlicesAhead(const char* begin, const char* end, std::size_t largest
         workers.Submit(
             jobs[i],
             [slice, path](unsigned) {
-                const Decoding decoded
-                    = DecodeSlice(slice->begin, slice->end, slice->values, path);
+                const Decoding decoded = DecodeSlice(slice->begin, slice->end, slice->values, path);
                 slice->stop = decoded.stop;
                 slice->count = decoded.count;
             },
