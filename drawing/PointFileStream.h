@@ -119,7 +119,8 @@ private:
     int readError = 0;
     Sizes sizes;
     // Whether the blocks' slices are decoded, ahead on the workers or here with none; without
-    // memory to decode into, or for small blocks with workers, the stream reads alone.
+    // memory to decode into, or with workers but no memory for large blocks, the stream reads
+    // alone.
     bool decodes;
     platform::Threading::WorkerPool& workers;
     BlockReader file;

@@ -24,7 +24,7 @@
 
 // GCC 12 builds several of these instructions' intrinsics on an undefined vector and warns of
 // it as if uninitialised; and notes that vectors passed by value change the ABI, which matters
-// to none of this file's functions: each is inlined into the one that has the same target.
+// to none of this file's functions: each is called only from functions of the same target.
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -73,7 +73,7 @@ struct Tokens {
     bool wide; // some token has five digits or more (eight at most)
 };
 
-// Lane j, of `spread`'s width, holds the digits of token `first` + j, right-aligned, from the
+// Lane j, `LaneBytes` wide, holds the digits of token `first` + j, right-aligned, from the
 // window's digit values (zero where a byte is no digit, as a sign is) by the positions of the
 // tokens' starts and ends.
 template <int LaneBytes>
