@@ -48,10 +48,11 @@ void DrawSegments(PointFileStream& body, Values& v, Graphics& graphics, const Pe
 {
     for (std::int32_t i = 0; i < v.count;) {
         // Whole records decoded ahead go to the drawing context as one run of lines, drawn as
-        // the iterations would draw them one by one.
+        // the iterations would draw them one by one: where they were decoded, kept there until
+        // drawn.
         const std::span<const std::int32_t> run = body.TakeRecords(std::size_t(v.count - i));
         if (!run.empty()) {
-            graphics.DrawSegments(pen, run); // may take a turn
+            graphics.DrawSegments(pen, run, body.RecordsLease()); // may take a turn
             HoldRecord(v, &run[run.size() - 4]);
             i += std::int32_t(run.size() / 4);
             continue;

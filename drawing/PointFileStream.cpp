@@ -2,6 +2,9 @@
 
 #include "drawing/Token.h"
 
+#include "platform/contracts/Contract.h"
+#include "platform/threading/WaitGivingTurns.h"
+
 #include <algorithm>
 #include <array>
 
@@ -41,7 +44,7 @@ std::vector<std::size_t> PointFileStream::BuffersAtOnce(Sizes sizes, unsigned wo
     }
     const std::size_t block = BlockReader::BufferBytes(BlockReader::Mode::WithWorkers, sizes.block);
     const std::size_t values = SlicesAhead::ValuesBytes(sizes.block, sizes.slice);
-    return { block, block, block, values, values };
+    return { block, block, block, values, values, values };
 }
 
 PointFileStream::PointFileStream(Input input)
@@ -73,6 +76,7 @@ PointFileStream::~PointFileStream()
 {
     next.reset();
     current = Block();
+    DropKeptValues(/*givingTurns*/ false);
 }
 
 void PointFileStream::EndGivingTurns() noexcept
@@ -81,13 +85,56 @@ void PointFileStream::EndGivingTurns() noexcept
     decoded = decodedLimit = nullptr;
     at = end = kNoBlock;
     next.reset();
+    current.AwaitLeasesGivingTurns();
     current = Block();
+    DropKeptValues(/*givingTurns*/ true);
     file.EndGivingTurns();
+}
+
+void PointFileStream::RetireCurrent()
+{
+    std::unique_ptr<Block::Decoded> lent = current.RetireLentValues();
+    if (!lent) return;
+    SEGDRAW_CONTRACT(keptCount < kValuesAtOnce, "no more values are out than BuffersAtOnce names");
+    kept[keptCount++] = std::move(lent);
+}
+
+bool PointFileStream::RoomForValues()
+{
+    std::size_t left = 0;
+    for (std::size_t i = 0; i < keptCount; ++i) {
+        if (kept[i]->Values().Out())
+            kept[left++] = std::move(kept[i]);
+        else
+            kept[i].reset(); // back to the keep
+    }
+    keptCount = left;
+    const std::size_t held
+        = std::size_t(current.HoldsValues()) + std::size_t(next && next->HoldsValues());
+    return keptCount + held < kValuesAtOnce;
+}
+
+// The oldest kept were handed over first: their lines are drawn first.
+void PointFileStream::WaitForRoomGivingTurns()
+{
+    while (!RoomForValues() && keptCount > 0)
+        platform::Threading::WaitGivingTurns(workers, kept[0]->Values());
+}
+
+void PointFileStream::DropKeptValues(bool givingTurns) noexcept
+{
+    for (std::size_t i = 0; i < keptCount; ++i) {
+        if (givingTurns && kept[i]->Values().Out())
+            platform::Threading::WaitGivingTurns(workers, kept[i]->Values());
+        kept[i].reset();
+    }
+    keptCount = 0;
 }
 
 bool PointFileStream::RefillGivingTurns()
 {
     decoded = decodedLimit = nullptr;
+    RetireCurrent();
     if (!next) {
         current = Block(); // before the next is read: alone, one block is out at a time
         TakeNextBlockGivingTurns();
@@ -106,7 +153,8 @@ bool PointFileStream::RefillGivingTurns()
 
 void PointFileStream::TakeNextBlockIfIn()
 {
-    if (!next && decodes && file.ReadsAhead() && file.NextBlockIn()) TakeNextBlockGivingTurns();
+    if (!next && decodes && file.ReadsAhead() && file.NextBlockIn() && RoomForValues())
+        TakeNextBlockGivingTurns();
 }
 
 // The stream's own reads take the bytes before a block's first whitespace, and reach it exactly
@@ -116,12 +164,13 @@ void PointFileStream::TakeNextBlockGivingTurns()
 {
     Block block = file.NextBlockGivingTurns();
     progress.Report(file.BytesRead(), file.Size());
-    // Without room to decode ahead, the stream reads alone from here on.
-    const BlockReader::Mode mode
-        = file.WithWorkers() ? BlockReader::Mode::WithWorkers : BlockReader::Mode::Alone;
-    if (!block.Empty() && decodes
-        && !block.DecodeAhead(LargestBlock(mode, sizes), sizes.slice, workers))
-        decodes = false;
+    if (!block.Empty() && decodes) {
+        WaitForRoomGivingTurns();
+        // Without room to decode ahead, the stream reads alone from here on.
+        const BlockReader::Mode mode
+            = file.WithWorkers() ? BlockReader::Mode::WithWorkers : BlockReader::Mode::Alone;
+        if (!block.DecodeAhead(LargestBlock(mode, sizes), sizes.slice, workers)) decodes = false;
+    }
     next = std::move(block);
 }
 

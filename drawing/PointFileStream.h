@@ -18,6 +18,11 @@
 // block without whitespace, and any read where a slice's decoding stopped. With no workers (one
 // core) the slices are decoded on its own thread, a block at a time as each comes in.
 //
+// The values of the runs it hands out are lent to what draws them (RecordsLease): a block's
+// values outlive it until every lease on them has ended, the stream keeping them meanwhile. It
+// takes no new block's values while three buffers of them are out, waiting for the oldest where
+// it must go on, so that its memory stays what BuffersAtOnce names.
+//
 // Reading may take a turn of the message loop: each block and each slice comes through a wait
 // that offers one (WaitGivingTurns.h), and so does EndGivingTurns, which its user calls on every
 // path before the stream goes, so that its end has nothing left to wait on but what the workers
@@ -27,10 +32,13 @@
 #include "drawing/Block.h"
 #include "drawing/BlockReader.h"
 #include "platform/desktop/Progress.h"
+#include "platform/threading/Leases.h"
 #include "platform/threading/WorkerPool.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -59,7 +67,8 @@ public:
 
     // The large buffers a stream of these sizes takes at most at once, on so many workers: the
     // blocks it holds (the one being read and the next) and the one read ahead, and the values of
-    // the two it holds; or, alone, one small block. For a warm-up to ready them.
+    // the two it holds and of one gone on, whose values are still being drawn; or, alone, one
+    // small block. For a warm-up to ready them.
     static std::vector<std::size_t> BuffersAtOnce(Sizes sizes, unsigned workers);
 
     bool Failed() const { return failed; }
@@ -87,7 +96,7 @@ public:
     // Takes up to `records` records of four values each, as many whole records as were decoded
     // ahead from here on, each read as four reads would read it; none when the next record is
     // not decoded whole yet, or takes a read of the stream's own. The values stay there until
-    // the next read.
+    // the next read, or while a lease from RecordsLease lives.
     std::span<const std::int32_t> TakeRecords(std::size_t records)
     {
         const auto whole = std::size_t(decodedLimit - decoded) / 4;
@@ -96,6 +105,10 @@ public:
         decoded += count;
         return taken;
     }
+    // A hold on the values TakeRecords handed out last, which keeps them where they are, past
+    // the reads after it and the stream's end, until the hold ends: for what draws them on the
+    // workers. On the stream's thread.
+    platform::Threading::Lease RecordsLease() { return current.LendValues(); }
 
 private:
     // A read when the current slice's values are used up.
@@ -114,6 +127,18 @@ private:
         return (next ? !next->Empty() : !file.Ended()) || file.ReadError() != 0;
     }
     bool ReadAcrossBlocks(std::int32_t& target);
+    // The block being read goes: its values, if still lent, are kept until their leases end.
+    void RetireCurrent();
+    // Drops the values kept whose leases have ended; whether a block's values may be taken now.
+    bool RoomForValues();
+    // Until a block's values may be taken, giving the message loop its turns.
+    void WaitForRoomGivingTurns();
+    // Until every lease on the values kept has ended, giving turns or not, then drops them.
+    void DropKeptValues(bool givingTurns) noexcept;
+
+    // The buffers of values out at once, at most: the current block's, the next one's, and one
+    // of a block gone on, whose last runs are still being drawn.
+    static constexpr std::size_t kValuesAtOnce = 3;
 
     bool failed = false;
     int readError = 0;
@@ -126,6 +151,9 @@ private:
     BlockReader file;
     Block current; // being read
     std::optional<Block> next; // taken from the reader, once it is
+    // The values of blocks gone on, lent still, the oldest first.
+    std::array<std::unique_ptr<Block::Decoded>, kValuesAtOnce> kept;
+    std::size_t keptCount = 0;
     platform::Desktop::ProgressReport progress;
     // The next byte to read and the end of the block; a NUL byte follows it.
     const char* at;

@@ -1,6 +1,7 @@
 #pragma once
-// The line batcher's batches of lines, kept from one use to the next at stable addresses, so that
-// once the store has grown to what is in flight a press's lines cost no allocation. Free of Qt.
+// The line batcher's batches of the lines it copies (those given one at a time), kept from one
+// use to the next at stable addresses, so that once the store has grown to what is in flight a
+// press's lines cost no allocation; the batcher keeps no more out than it budgets. Free of Qt.
 //
 // Calls that can wait: Take, for a thread that is giving a batch back (a moment, unless the
 // system has put that thread aside), where the owner meets the workers (Meeting.h), which lets

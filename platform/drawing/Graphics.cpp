@@ -3,6 +3,8 @@
 #include "platform/drawing/LineBatcher.h"
 #include "platform/drawing/Surface.h"
 
+#include <utility>
+
 namespace platform::Drawing {
 
 Graphics::Graphics(Surface& surface)
@@ -38,9 +40,10 @@ void Graphics::DrawLine(const Pen& pen, int x1, int y1, int x2, int y2)
     OfferTurn(Threading::Step::Small);
 }
 
-void Graphics::DrawSegments(const Pen& pen, std::span<const std::int32_t> coordinates)
+void Graphics::DrawSegments(
+    const Pen& pen, std::span<const std::int32_t> coordinates, Threading::Lease keeps)
 {
-    lines.DrawRun(surface, pen.Color().ToArgb(), coordinates);
+    lines.DrawRun(surface, pen.Color().ToArgb(), coordinates, std::move(keeps));
     OfferTurn(Threading::Step::Large);
 }
 

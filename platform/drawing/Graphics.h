@@ -8,6 +8,7 @@
 
 #include "platform/drawing/Geometry.h"
 #include "platform/drawing/Pen.h"
+#include "platform/threading/Leases.h"
 #include "platform/threading/LoopTurns.h"
 
 #include <cstdint>
@@ -37,8 +38,10 @@ public:
     void DrawLine(const Pen& pen, int x1, int y1, int x2, int y2);
 
     // A line for each four coordinates x1 y1 x2 y2, as DrawLine draws them one by one: for
-    // runs of them, which are queued at once. May take a turn of the message loop.
-    void DrawSegments(const Pen& pen, std::span<const std::int32_t> coordinates);
+    // runs of them, which are queued at once; drawn where they are while `keeps` keeps them
+    // (Leases.h), else copied first. May take a turn of the message loop.
+    void DrawSegments(const Pen& pen, std::span<const std::int32_t> coordinates,
+        Threading::Lease keeps = {});
 
     // A smooth curve (cardinal spline, tension 0.5) through the points. A curve needs two
     // points: with fewer it draws nothing. May take a turn of the message loop.

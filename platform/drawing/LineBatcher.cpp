@@ -49,7 +49,7 @@ void LineBatcher::Meet(LineTarget& lineTarget, std::uint32_t argb)
 
 std::size_t LineBatcher::BytesOnEveryCore(unsigned workers, std::size_t pixels)
 {
-    const std::size_t batches = kBatchesInFlightPerWorker * workers + 1;
+    const std::size_t batches = CopiedBatches(workers) + 1; // and the one being filled
     return MaskBudget::Bytes(workers + 1, pixels) + batches * kBatchLines * sizeof(BatchedLine);
 }
 
@@ -80,13 +80,25 @@ void LineBatcher::DrawSlowly(LineTarget& lineTarget, std::uint32_t argb, Batched
     if (filling.size() >= kBatchLines) Submit();
 }
 
-void LineBatcher::DrawRun(
-    LineTarget& lineTarget, std::uint32_t argb, std::span<const std::int32_t> lines)
+void LineBatcher::DrawRun(LineTarget& lineTarget, std::uint32_t argb,
+    std::span<const std::int32_t> lines, Threading::Lease keeps)
 {
     CheckOwner();
     SEGDRAW_CONTRACT(lines.size() % 4 == 0, "a run of lines holds four values a line");
     if (lines.empty()) return;
     if (Changed(lineTarget, argb)) Meet(lineTarget, argb);
+    if (parallel && keeps) {
+        // Views of a batch at most, as even as the run allows: none is short but a short run.
+        const std::size_t count = lines.size() / 4;
+        const std::size_t views = (count + kBatchLines - 1) / kBatchLines;
+        std::size_t from = 0;
+        for (std::size_t view = 1; view <= views; ++view) {
+            const std::size_t to = count * view / views;
+            SubmitView(lines.subspan(4 * from, 4 * (to - from)), keeps);
+            from = to;
+        }
+        return;
+    }
     std::size_t i = 0;
     static_assert(sizeof(BatchedLine) == 4 * sizeof(std::int32_t));
     if (parallel) {
@@ -113,6 +125,45 @@ void LineBatcher::DrawBatch(const Batch& batch, Masks::Mask& mask) const
         mask.Marked(RasterScaledLine(buffer, 1, scale, line.x1, line.y1, line.x2, line.y2));
 }
 
+void LineBatcher::DrawValues(std::span<const std::int32_t> values, Masks::Mask& mask) const
+{
+    const MaskBuffer buffer = mask.Buffer();
+    const LineScale scale = lease.Scale();
+    for (std::size_t i = 0; i + 3 < values.size(); i += 4)
+        mask.Marked(RasterScaledLine(
+            buffer, 1, scale, values[i], values[i + 1], values[i + 2], values[i + 3]));
+}
+
+void LineBatcher::DrawValuesHere(std::span<const std::int32_t> values)
+{
+    const Masks::Held mask(masks, workers.OwnerIndex());
+    DrawValues(values, *mask);
+}
+
+void LineBatcher::SubmitView(std::span<const std::int32_t> view, const Threading::Lease& keeps)
+{
+    unmerged = true;
+    // Enough is queued to keep every worker busy: this one is drawn here, meanwhile.
+    if (EnoughInFlight()) {
+        DrawValuesHere(view);
+        return;
+    }
+    viewsOut.fetch_add(1, std::memory_order_relaxed);
+    try {
+        // The lease ends with the job, once its lines are drawn.
+        workers.Submit(batches, [this, view, keeps](unsigned thread) {
+            {
+                const Masks::Held mask(masks, thread);
+                DrawValues(view, *mask);
+            }
+            viewsOut.fetch_sub(1, std::memory_order_release);
+        });
+    } catch (const std::bad_alloc&) {
+        viewsOut.fetch_sub(1, std::memory_order_relaxed);
+        DrawValuesHere(view);
+    }
+}
+
 void LineBatcher::DrawFillingHere()
 {
     {
@@ -126,8 +177,9 @@ void LineBatcher::DrawFillingHere()
 void LineBatcher::Submit()
 {
     fillingWaited = false;
-    // Enough is queued to keep every worker busy: this one is drawn here, meanwhile.
-    if (store.Out() >= kBatchesInFlightPerWorker * workers.Workers()) {
+    // Enough is queued to keep every worker busy, or every batch of copied lines is out: this
+    // one is drawn here, meanwhile.
+    if (EnoughInFlight() || store.Out() >= CopiedBatches(workers.Workers())) {
         DrawFillingHere();
         return;
     }
@@ -156,7 +208,7 @@ void LineBatcher::Prepare(LineTarget& lineTarget) noexcept
         Meet(lineTarget, colour);
         if (parallel) {
             masks.TouchPages();
-            store.Ready(kBatchesInFlightPerWorker * workers.Workers() + 1);
+            store.Ready(CopiedBatches(workers.Workers()));
         }
     } catch (const std::bad_alloc&) {
         // Left for the lines to make when they come, or to do without.

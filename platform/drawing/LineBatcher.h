@@ -1,13 +1,17 @@
 #pragma once
 // Lines drawn on every core. Lines of one colour commute: the pixels that a run of them sets
-// are the same in any order. So the batcher copies the lines it is given into batches, and the
-// workers of a worker pool rasterise each batch into a mask, at the target's scale; while
-// enough batches are in flight, the owner draws the next one itself. Free of Qt.
+// are the same in any order. So the batcher hands the lines it is given to the workers of a
+// worker pool in batches, which each rasterise into a mask, at the target's scale; while enough
+// batches are in flight, the owner draws the next one itself. A run whose values are kept by a
+// lease (Leases.h) is drawn where it lies, in views of a batch's size, each holding the lease
+// until it is drawn; lines given one at a time, or a run without a lease, are copied into
+// batches of the batcher's own. Free of Qt.
 //
 // Its parts: the target's pixels held in a TargetLease (lent, given back, wanted back, the
 // rectangle drawn); the masks' number and memory set by the MaskBudget; the batches from a
 // BatchStore, and the masks they are drawn into from Masks, which also merges them onto the
-// pixels. The batcher keeps the queue, the submit, the flush and the present: when a batch goes
+// pixels; the store holds the batches of copied lines alone, since a run's views need none. The
+// batcher keeps the queue, the submit, the flush and the present: when a batch goes
 // to the workers and when the owner draws it, and when lines reach the target. Its public calls
 // call its private steps, and those its parts, never the other way.
 // - Flush, on the owner's thread, waits for the batches and sets the masked pixels on the
@@ -42,9 +46,11 @@
 #include "platform/drawing/Masks.h"
 #include "platform/drawing/ScaledLineRaster.h"
 #include "platform/drawing/TargetLease.h"
+#include "platform/threading/Leases.h"
 #include "platform/threading/LoopTurns.h"
 #include "platform/threading/WorkerPool.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -72,7 +78,10 @@ public:
             DrawSlowly(lineTarget, argb, { x1, y1, x2, y2 });
     }
     // Lines of four coordinates each, x1 y1 x2 y2, drawn as Draw would draw them one by one.
-    void DrawRun(LineTarget& lineTarget, std::uint32_t argb, std::span<const std::int32_t> lines);
+    // With a lease on them, the workers draw them where they are, keeping the lease until they
+    // are drawn; without, they are copied before it returns.
+    void DrawRun(LineTarget& lineTarget, std::uint32_t argb, std::span<const std::int32_t> lines,
+        Threading::Lease keeps = {});
     // Puts every queued line on its target, and tells the target; keeps its pixels.
     void Flush();
     // Flushes and gives the target its pixels back, if the batcher holds them.
@@ -92,7 +101,8 @@ public:
     std::size_t Made() const { return masks.Made() + store.Made(); }
 
     // What it takes to draw on every core, for a target of `pixels` device pixels and a pool of
-    // so many workers: its masks and the batches in flight. For a budget of the address space.
+    // so many workers: its masks and its batches of copied lines. For a budget of the address
+    // space.
     static std::size_t BytesOnEveryCore(unsigned workers, std::size_t pixels);
 
 private:
@@ -102,6 +112,10 @@ private:
     // Enough to keep every worker busy while a turn of the message loop merges masks
     // and paints; beyond it the owner draws, and a flush waits for no more than this.
     static constexpr std::size_t kBatchesInFlightPerWorker = 8;
+    // Copied lines are few in a press (a record across two slices, now and then), so that one
+    // batch a worker of them in flight is enough; with the one being filled, what the store
+    // makes at most.
+    static std::size_t CopiedBatches(unsigned workers) { return workers + 1; }
 
     // Lines for the target in the colour go on as the lines before them.
     bool Current(const LineTarget& lineTarget, std::uint32_t argb) const
@@ -126,8 +140,19 @@ private:
         lease.Drawn(RasterScaledLine(
             lease.Pixels(), colour, lease.Scale(), line.x1, line.y1, line.x2, line.y2));
     }
+    // Batches and views handed over and not drawn yet.
+    std::size_t InFlight() const { return store.Out() + viewsOut.load(std::memory_order_acquire); }
+    bool EnoughInFlight() const
+    {
+        return InFlight() >= kBatchesInFlightPerWorker * workers.Workers();
+    }
     void Submit();
+    // Hands the workers a view of a run's values, which `keeps` keeps until it is drawn.
+    void SubmitView(std::span<const std::int32_t> view, const Threading::Lease& keeps);
     void DrawBatch(const Batch& batch, Masks::Mask& mask) const;
+    void DrawValues(std::span<const std::int32_t> values, Masks::Mask& mask) const;
+    // The owner draws these values into a mask.
+    void DrawValuesHere(std::span<const std::int32_t> values);
     // The owner draws the batch being filled into a mask.
     void DrawFillingHere();
     // The owner draws the batch being filled on the pixels at once.
@@ -145,6 +170,7 @@ private:
     Batch filling;
     Masks masks { workers.Meets() };
     BatchStore store { kBatchLines, workers.Meets() };
+    std::atomic<std::size_t> viewsOut = 0;
     Threading::JobGroup batches;
 };
 

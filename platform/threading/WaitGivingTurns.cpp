@@ -79,6 +79,13 @@ void WaitGivingTurns(WorkerPool& pool, JobGroup& group)
     pool.Wait(group, &turns);
 }
 
+void WaitGivingTurns(WorkerPool& pool, const Lender& lender)
+{
+    OfferLoopTurn(Step::Large);
+    TurnsBetween turns;
+    AwaitLeases(pool, lender, &turns);
+}
+
 DescriptorRead ReadGivingTurns(int descriptor, char* into, std::size_t size)
 {
     ReadFrom read { descriptor, into, size };

@@ -11,6 +11,7 @@
 //
 // Both calls wait, and may take turns while they do.
 
+#include "platform/threading/Leases.h"
 #include "platform/threading/WorkerPool.h"
 
 namespace platform::Threading {
@@ -18,6 +19,9 @@ namespace platform::Threading {
 // Until every job of the group has run; its first error is rethrown. Meanwhile jobs that a
 // caller may run, of this group first and then of any, run here one at a time.
 void WaitGivingTurns(WorkerPool& pool, JobGroup& group);
+// Until every lease of `lender` has ended (Leases.h); meanwhile jobs that a caller may run, of any
+// group, run here one at a time.
+void WaitGivingTurns(WorkerPool& pool, const Lender& lender);
 
 struct DescriptorRead {
     std::size_t bytes; // 0 at the end of the data, or on an error

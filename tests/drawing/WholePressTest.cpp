@@ -6,7 +6,9 @@
 // pixels, and the same error.
 #include "drawing/DrawPointFile.h"
 #include "drawing/WrappingArithmetic.h"
+#include "drawing/KeptBuffers.h"
 #include "platform/drawing/LineBatcher.h"
+#include "platform/drawing/Masks.h"
 #include "platform/drawing/MemorySurface.h"
 #include "platform/threading/LoopTurns.h"
 #include "platform/threading/PressCores.h"
@@ -16,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -81,14 +85,14 @@ struct Pressed {
 
 // One press of the file on `area`, through the batcher, on the pool's workers.
 bool Press(const char* path, MemorySurface& area, WorkerPool& pool, LineBatcher& batcher,
-    Turns turns = Turns::Steady)
+    Turns turns = Turns::Steady, PointFileStream::Sizes sizes = {})
 {
     std::optional<LoopTurns> loop; // the loop's own part is nothing here: no window
     if (turns == Turns::Steady || turns == Turns::AtEveryOffer)
         loop.emplace([] {}, turns == Turns::AtEveryOffer ? 0ms : 16ms);
     if (turns == Turns::MovingCores) loop.emplace(MoveCoresAtSomeTurns, 0ms);
     const PressCores cores(pool); // as the forms and segdraw-render make for a press
-    PointFileStream body(path, {}, pool);
+    PointFileStream body(path, sizes, pool);
     Graphics graphics(area, batcher);
     try {
         DrawPointFile(body, graphics, kArea.Width);
@@ -195,6 +199,49 @@ TEST_F(WholePress, EndingInAnErrorOrAFailedReadMidFile)
         folder.WritePointFile(ending.file);
         EXPECT_EQ(PressOnce("body.txt", 4, 1, Turns::AtEveryOffer).divided, ending.divides);
         ExpectAsOnOneCore("body.txt", 4, 1, Turns::AtEveryOffer);
+    }
+}
+
+// A worker kept off its core for a while as soon as it holds a mask, with its lines, once (as
+// the system may put a thread aside): the values those lines lie in outlive their block while
+// the press reads on through small blocks, and the blocks after take no more buffers than a
+// press takes, which the warm-up readied.
+std::atomic<bool> keptOffOnce = false;
+void KeptOffOnce(unsigned)
+{
+    if (!keptOffOnce.exchange(false)) return;
+    std::this_thread::sleep_for(150ms);
+}
+
+TEST_F(WholePress, ValuesBeingDrawnOutliveTheirBlock)
+{
+    using platform::Drawing::Masks;
+    // Short lines, which leave most of the area as it was: a line drawn from other values shows.
+    std::mt19937 random(8);
+    std::uniform_int_distribution<int> x(0, kArea.Width - 1), y(0, kArea.Height - 1), step(-2, 2);
+    std::string file = "40000";
+    for (int i = 0; i < 40000; ++i) {
+        const int x1 = x(random), y1 = y(random);
+        file += " " + std::to_string(x1) + " " + std::to_string(y1) + " "
+            + std::to_string(x1 + step(random)) + " " + std::to_string(y1 + step(random));
+    }
+    folder.WritePointFile(file + " 1 1 2 1\n");
+    const PointFileStream::Sizes small { 16 << 10, 1 << 10 };
+    for (const unsigned workers : { 1u, 3u }) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        const Pressed oneCore = PressOnce("body.txt", 0, 1, Turns::None);
+        WorkerPool pool(workers);
+        LineBatcher batcher(pool);
+        MemorySurface area(kArea, 1);
+        drawing::ReadyKeptBuffers(PointFileStream::BuffersAtOnce(small, workers));
+        const std::size_t allocated = drawing::KeptBuffer::Allocated();
+        keptOffOnce = true;
+        Masks::whileHeld = KeptOffOnce;
+        EXPECT_FALSE(Press("body.txt", area, pool, batcher, Turns::AtEveryOffer, small));
+        Masks::whileHeld = nullptr;
+        EXPECT_FALSE(keptOffOnce) << "a worker was kept off";
+        EXPECT_EQ(drawing::KeptBuffer::Allocated(), allocated);
+        EXPECT_TRUE(std::equal(area.Pixels().begin(), area.Pixels().end(), oneCore.pixels.begin()));
     }
 }
 

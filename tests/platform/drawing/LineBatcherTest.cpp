@@ -321,6 +321,52 @@ TEST(LineBatcher, AnOwnerHeldUpByAWorkerHoldingAMaskLetsTheWorkersGo)
     }
 }
 
+// A run handed over with a lease on its values is drawn where it lies: the lease stays out while
+// its lines wait for the workers (held off here as soon as they hold a mask), and ends once they
+// are drawn; with no workers, or no room for masks, the run is drawn at once and nothing is kept.
+std::atomic<bool> workersHeldOff = false;
+void HeldOff(unsigned)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (workersHeldOff && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(LineBatcher, ARunKeptByALeaseIsDrawnWhereItLiesAndTheLeaseEndsOnceDrawn)
+{
+    using platform::Drawing::Masks;
+    using platform::Threading::Lender;
+    std::vector<std::int32_t> values;
+    for (const Call& call : RandomCalls(13, 30 * 1024))
+        values.insert(values.end(), { call.x1, call.y1, call.x2, call.y2 });
+    struct Case {
+        unsigned workers;
+        int width, height;
+        bool kept;
+    };
+    for (const Case c : { Case { 2, 656, 416, true }, Case { 0, 656, 416, false },
+             Case { 2, 4100, 3100, false } }) {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.width << " wide");
+        Surface drawn(c.width, c.height), expected(c.width, c.height);
+        for (std::size_t i = 0; i < values.size(); i += 4)
+            RasterLine(expected.Pixels(), 0xffff0000, values[i], values[i + 1], values[i + 2],
+                values[i + 3]);
+        WorkerPool threads(c.workers);
+        LineBatcher batcher(threads);
+        Lender lender(threads.Meets());
+        workersHeldOff = true;
+        Masks::whileHeld = HeldOff;
+        batcher.DrawRun(drawn, 0xffff0000, values, lender.Lend());
+        EXPECT_EQ(lender.Out(), c.kept) << "kept while its lines wait for the workers";
+        workersHeldOff = false;
+        batcher.Flush();
+        Masks::whileHeld = nullptr;
+        EXPECT_FALSE(lender.Out()) << "every line is drawn";
+        batcher.Release(drawn);
+        EXPECT_EQ(drawn.pixels, expected.pixels);
+    }
+}
+
 LineBatcher* drawnFromTheLoop = nullptr;
 Surface* surfaceOfTheLoop = nullptr;
 void LoopThatDraws()
