@@ -10,8 +10,11 @@
 //   RasterAtScale/N/D: the line rasteriser alone, on one core: 10^4 lines with both end points
 //                    in the 656 x 416 area, drawn on its image at scale N/D (1312 x 832 device
 //                    pixels at 2/1), in time per line and per pixel set
+//   RasterIntoByteMask/N/D: the same lines drawn into a byte mask, as a worker draws a batch
 //   StoreStep/S:     what a core can do for one step of such a line at scale S, 1 or 2: a byte
 //                    stored a step into a mask of the area's size, in time per step
+//   MergeMasks/S/masks/plain: a turn's merge of so many masks, a batch of 1024 such lines in
+//                    each, onto the area's image at scale S, on the window's thread
 #include "bench/PointFiles.h"
 #include "drawing/LoadAndDraw.h"
 #include "drawing/PointFileStream.h"
@@ -249,14 +252,16 @@ void RasterIntoByteMask(benchmark::State& state)
 }
 
 // A turn's merge on the owner's thread: `masks` masks, each with a batch of 1024 of the lines
-// drawn into it on the owner's thread as a worker draws them, merged onto the image at once; in
-// time per merge, the drawing left out.
+// drawn into it on the owner's thread as a worker draws them, merged onto the image at once, by
+// the plain loop where `plain` is 1; in time per merge, the drawing left out.
 void MergeMasks(benchmark::State& state)
 {
     const RasterLines lines({ int(state.range(0)), 1 });
     const auto count = std::size_t(state.range(1));
     platform::Threading::Meeting meeting;
-    platform::Drawing::Masks masks { meeting };
+    platform::Drawing::Masks masks { meeting,
+        state.range(2) != 0 ? platform::Drawing::StepPath::Plain
+                            : platform::Drawing::StepPath::Fastest };
     masks.Make(count, lines.width, lines.height);
     std::vector<std::uint32_t> image(std::size_t(lines.width) * std::size_t(lines.height), 0);
     const platform::Drawing::PixelBuffer buffer { image.data(), lines.width, lines.height,
@@ -336,11 +341,8 @@ BENCHMARK(RasterIntoByteMask)
     ->Args({ 2, 1 })
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(MergeMasks)
-    ->ArgNames({ "S", "masks" })
-    ->Args({ 1, 1 })
-    ->Args({ 1, 4 })
-    ->Args({ 2, 1 })
-    ->Args({ 2, 4 })
+    ->ArgNames({ "S", "masks", "plain" })
+    ->ArgsProduct({ { 1, 2 }, { 1, 4 }, { 0, 1 } })
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(StoreStep)->ArgName("S")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

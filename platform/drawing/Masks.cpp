@@ -233,16 +233,27 @@ void PlainMergeRow(std::uint32_t* out, const std::uint8_t* const* rows, std::siz
     std::size_t from, std::size_t to, std::uint32_t colour) noexcept
 {
     for (std::size_t x = from; x < to; x += 8) {
-        const std::size_t end = std::min(x + 8, to);
-        std::uint8_t any[8] = {};
-        for (std::size_t i = 0; i < count; ++i)
-            for (std::size_t b = 0; b < end - x; ++b)
-                any[b] |= rows[i][x + b];
-        std::uint64_t word;
-        std::memcpy(&word, any, 8);
-        if (word == 0) continue;
-        for (std::size_t b = 0; b < end - x; ++b)
-            out[x + b] = any[b] != 0 ? colour : out[x + b];
+        const std::size_t n = std::min<std::size_t>(8, to - x);
+        std::uint64_t any = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint64_t word = 0;
+            if (n == 8)
+                std::memcpy(&word, rows[i] + x, 8);
+            else
+                std::memcpy(&word, rows[i] + x, n);
+            any |= word;
+        }
+        if (any == 0) continue;
+        std::uint8_t set[8];
+        std::memcpy(set, &any, 8);
+        if (n == 8) {
+            // Of a fixed length, so that the compiler takes the eight pixels in vectors.
+            for (std::size_t b = 0; b < 8; ++b)
+                out[x + b] = set[b] != 0 ? colour : out[x + b];
+        } else {
+            for (std::size_t b = 0; b < n; ++b)
+                out[x + b] = set[b] != 0 ? colour : out[x + b];
+        }
     }
 }
 
