@@ -23,11 +23,22 @@ BlockReader::Sizes ReaderSizes(PointFileStream::Sizes sizes)
     return { sizes.block, std::max<std::size_t>(sizes.slice, 256 << 10) };
 }
 
+// The largest block the reader hands out in its mode, which the values decoded from it are
+// sized for.
+std::size_t LargestBlock(BlockReader::Mode mode, PointFileStream::Sizes sizes)
+{
+    return BlockReader::BufferBytes(mode, sizes.block) - Block::kPadding;
+}
+
 } // namespace
 
 std::vector<std::size_t> PointFileStream::BuffersAtOnce(Sizes sizes, unsigned workers)
 {
-    if (workers == 0) return { BlockReader::BufferBytes(BlockReader::Mode::Alone, sizes.block) };
+    if (workers == 0) {
+        constexpr auto alone = BlockReader::Mode::Alone;
+        return { BlockReader::BufferBytes(alone, sizes.block),
+            SlicesAhead::ValuesBytes(LargestBlock(alone, sizes), sizes.slice) };
+    }
     const std::size_t block = BlockReader::BufferBytes(BlockReader::Mode::WithWorkers, sizes.block);
     const std::size_t values = SlicesAhead::ValuesBytes(sizes.block, sizes.slice);
     return { block, block, block, values, values };
@@ -51,7 +62,9 @@ PointFileStream::PointFileStream(Input input, Sizes sizes, platform::Threading::
     , end(kNoBlock)
 {
     failed = !file.IsOpen();
-    decodes = file.WithWorkers();
+    // With no workers the slices' jobs run here as each block comes in: decoding a block in one
+    // pass, 64 bytes at a time where the processor can, is faster than a read at a time.
+    decodes = file.WithWorkers() || workers.Workers() == 0;
 }
 
 // The blocks' slices read the blocks' bytes and nothing of the reader's: they end first, each
@@ -104,7 +117,10 @@ void PointFileStream::TakeNextBlockGivingTurns()
     Block block = file.NextBlockGivingTurns();
     progress.Report(file.BytesRead(), file.Size());
     // Without room to decode ahead, the stream reads alone from here on.
-    if (!block.Empty() && decodes && !block.DecodeAhead(sizes.block, sizes.slice, workers))
+    const BlockReader::Mode mode
+        = file.WithWorkers() ? BlockReader::Mode::WithWorkers : BlockReader::Mode::Alone;
+    if (!block.Empty() && decodes
+        && !block.DecodeAhead(LargestBlock(mode, sizes), sizes.slice, workers))
         decodes = false;
     next = std::move(block);
 }

@@ -16,7 +16,7 @@
 // stream takes the reads around the slices itself: the tokens before a block's first whitespace
 // and after its last (a token that runs on into the next block is taken a byte at a time), any
 // block without whitespace, and any read where a slice's decoding stopped. With no workers (one
-// core) it reads everything itself.
+// core) the slices are decoded on its own thread, a block at a time as each comes in.
 //
 // Reading may take a turn of the message loop: each block and each slice comes through a wait
 // that offers one (WaitGivingTurns.h), and so does EndGivingTurns, which its user calls on every
@@ -118,8 +118,9 @@ private:
     bool failed = false;
     int readError = 0;
     Sizes sizes;
-    // Whether workers decode ahead; with none (one core), or no memory to decode into, the
-    // stream reads alone.
+    // Whether the blocks' slices are decoded, ahead on the workers or here with none; without
+    // memory to decode into, or with workers but no memory for large blocks, the stream reads
+    // alone.
     bool decodes;
     platform::Threading::WorkerPool& workers;
     BlockReader file;

@@ -1,5 +1,6 @@
 #include "drawing/SlicesAhead.h"
 
+#include "drawing/SliceDecoder.h"
 #include "drawing/Token.h"
 
 #include "platform/contracts/Contract.h"
@@ -9,40 +10,7 @@
 
 namespace drawing {
 
-namespace {
-
-struct Decoding {
-    const char* stop;
-    std::size_t count;
-};
-
-// Decodes [begin, end), which begins where a read begins and ends just after a whitespace
-// byte, by the reading rules, until the first read that would fail; returns where that read
-// begins, or end, and how many values it stored. Memory up to a block's padding past `end` may
-// be loaded, never used. A token takes two bytes at least, its own and the one after it, so
-// `values` needs room for half the slice, rounded up.
-Decoding DecodeSlice(const char* begin, const char* end, std::int32_t* values)
-{
-    std::size_t count = 0;
-    const char* p = begin;
-    for (;;) {
-        while (end - p >= 8 && Load8(p) == kOnes * ' ') // long runs of spaces, eight at a time
-            p += 8;
-        while (p < end && IsWhitespace(*p))
-            ++p;
-        if (p == end) return { end, count };
-        const Token token = TakeToken(p, end, /*more*/ false);
-        if (token.kind != Token::Kind::Value) return { p, count };
-        values[count++] = token.value;
-        p = token.next;
-        // A sign here begins the next read; any other byte but whitespace makes it fail.
-        if (!IsWhitespace(*p) && *p != '+' && *p != '-') return { p, count };
-    }
-}
-
-} // namespace
-
-// The most a block's slices can need: see DecodeSlice.
+// The most a block's slices can need: see DecodeSlice (SliceDecoder.h).
 std::size_t SlicesAhead::ValuesBytes(std::size_t largestBlock, std::size_t sliceSize)
 {
     const std::size_t most = largestBlock / sliceSize + 2;
@@ -74,12 +42,13 @@ SlicesAhead::SlicesAhead(const char* begin, const char* end, std::size_t largest
         room += (std::size_t(cut - from) + 1) / 2;
         from = cut;
     }
+    const DecodePath path = DecodePathInUse();
     for (std::size_t i = 0; i < count; ++i) {
         Slice* const slice = &slices[i];
         workers.Submit(
             jobs[i],
-            [slice](unsigned) {
-                const Decoding decoded = DecodeSlice(slice->begin, slice->end, slice->values);
+            [slice, path](unsigned) {
+                const Decoding decoded = DecodeSlice(slice->begin, slice->end, slice->values, path);
                 slice->stop = decoded.stop;
                 slice->count = decoded.count;
             },

@@ -1,6 +1,7 @@
 // The point file's reading rules, as a table of file contents and the reads they give.
 #include "drawing/PointFileStream.h"
 #include "models/PointFileModel.h"
+#include "tests/drawing/DecodePaths.h"
 #include "tests/support/WorkingDirectory.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,11 @@
 
 namespace {
 
+using drawing::DecodePath;
 using drawing::PointFileStream;
 using platform::Threading::WorkerPool;
+using testing_support::kDecodePaths;
+using testing_support::UsingDecodePath;
 using Reads = std::vector<std::optional<std::int32_t>>;
 constexpr auto Fails = std::nullopt;
 
@@ -115,15 +119,18 @@ std::size_t FirstBlockEdge(const Buffering& buffering)
     return std::max(buffering.sizes.block, k64KiB);
 }
 
-// Each case by its place in the table, since its bytes depend on the buffering.
-class ReadingRules : public testing::TestWithParam<std::tuple<std::size_t, Buffering>> { };
+// Each case by its place in the table, since its bytes depend on the buffering; on each loop
+// that decodes the slices.
+using RulesParam = std::tuple<std::size_t, Buffering, DecodePath>;
+class ReadingRules : public testing::TestWithParam<RulesParam> { };
 
 TEST_P(ReadingRules, GiveTheseReads)
 {
-    const auto& [index, buffering] = GetParam();
+    const auto& [index, buffering, path] = GetParam();
     const Case c = Cases(FirstBlockEdge(buffering))[index];
     const testing_support::WorkingDirectory folder;
     folder.WritePointFile(c.bytes);
+    const UsingDecodePath decoding(path);
     WorkerPool workers(buffering.workers);
     PointFileStream stream("body.txt", buffering.sizes, workers);
     for (std::size_t i = 0; i < c.reads.size(); ++i) {
@@ -136,12 +143,12 @@ TEST_P(ReadingRules, GiveTheseReads)
 }
 
 INSTANTIATE_TEST_SUITE_P(PointFile, ReadingRules,
-    testing::Combine(
-        testing::Range<std::size_t>(0, Cases(k64KiB).size()), testing::ValuesIn(kBufferings)),
-    [](const testing::TestParamInfo<std::tuple<std::size_t, Buffering>>& info) {
+    testing::Combine(testing::Range<std::size_t>(0, Cases(k64KiB).size()),
+        testing::ValuesIn(kBufferings), testing::ValuesIn(kDecodePaths)),
+    [](const testing::TestParamInfo<RulesParam>& info) {
         static const std::vector<Case> table = Cases(k64KiB);
-        return std::string(table[std::get<0>(info.param)].name) + "_"
-            + std::get<1>(info.param).name;
+        return std::string(table[std::get<0>(info.param)].name) + "_" + std::get<1>(info.param).name
+            + "_" + testing_support::NameOf(std::get<2>(info.param));
     });
 
 // The model that the fuzzer holds the reader to, held to the same table.
@@ -204,27 +211,29 @@ TEST(PointFileStream, TakesRecordsAsFourReadsEachWould)
         }
         const testing_support::WorkingDirectory folder;
         folder.WritePointFile(bytes);
-        for (const PointFileStream::Sizes& size : sizes) {
-            models::PointFileModel model(bytes);
-            PointFileStream stream("body.txt", size, workers);
-            for (std::size_t read = 0; !stream.Failed(); ++read) {
-                std::int32_t value = kUntouched;
-                if (percent(random) < 70) {
-                    const auto records = 1 + std::size_t(percent(random));
-                    for (std::int32_t taken : stream.TakeRecords(records)) {
-                        ASSERT_EQ(std::optional(taken), model.Read())
-                            << "file " << file << ", read " << read;
-                        ++read;
+        for (const DecodePath path : kDecodePaths)
+            for (const PointFileStream::Sizes& size : sizes) {
+                const UsingDecodePath decoding(path);
+                models::PointFileModel model(bytes);
+                PointFileStream stream("body.txt", size, workers);
+                for (std::size_t read = 0; !stream.Failed(); ++read) {
+                    std::int32_t value = kUntouched;
+                    if (percent(random) < 70) {
+                        const auto records = 1 + std::size_t(percent(random));
+                        for (std::int32_t taken : stream.TakeRecords(records)) {
+                            ASSERT_EQ(std::optional(taken), model.Read())
+                                << "file " << file << ", read " << read;
+                            ++read;
+                        }
+                    }
+                    stream >> value;
+                    const std::optional<std::int32_t> expected = model.Read();
+                    ASSERT_EQ(stream.Failed(), !expected) << "file " << file << ", read " << read;
+                    if (expected) {
+                        ASSERT_EQ(value, *expected) << "file " << file << ", read " << read;
                     }
                 }
-                stream >> value;
-                const std::optional<std::int32_t> expected = model.Read();
-                ASSERT_EQ(stream.Failed(), !expected) << "file " << file << ", read " << read;
-                if (expected) {
-                    ASSERT_EQ(value, *expected) << "file " << file << ", read " << read;
-                }
             }
-        }
     }
 }
 
