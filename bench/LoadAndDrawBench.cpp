@@ -196,7 +196,8 @@ struct RasterLines {
                 = platform::Drawing::RasterScaledLine(maskBuffer, 1, scale, x1, y1, x2, y2);
             for (int row = drawn.top; row < drawn.bottom; ++row) {
                 for (int column = drawn.left; column < drawn.right; ++column) {
-                    std::uint8_t& at = mask[std::size_t(row) * std::size_t(width) + std::size_t(column)];
+                    std::uint8_t& at
+                        = mask[std::size_t(row) * std::size_t(width) + std::size_t(column)];
                     pixels += at;
                     at = 0;
                 }
@@ -274,8 +275,8 @@ void MergeMasks(benchmark::State& state)
             const platform::Drawing::MaskBuffer bytes = mask->Buffer();
             for (std::size_t i = 0; i < 1024; ++i, next = (next + 1) % lines.lines.size()) {
                 const auto& [x1, y1, x2, y2] = lines.lines[next];
-                mask->Marked(platform::Drawing::RasterScaledLine(
-                    bytes, 1, lines.scale, x1, y1, x2, y2));
+                mask->Marked(
+                    platform::Drawing::RasterScaledLine(bytes, 1, lines.scale, x1, y1, x2, y2));
             }
         }
         state.ResumeTiming();

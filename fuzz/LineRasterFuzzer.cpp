@@ -54,9 +54,9 @@ bool MergedAsDrawn(int width, int height, LineScale scale, StepPath path, const 
     const int stride = width + 3;
     std::vector<std::uint32_t> expected(std::size_t(stride) * std::size_t(height), kBackground);
     std::vector<std::uint32_t> merged(expected);
-    platform::Drawing::RasterScaledLine(platform::Drawing::PixelBuffer { expected.data(), width,
-                                            height, stride },
-        kInk, scale, line.x1, line.y1, line.x2, line.y2);
+    platform::Drawing::RasterScaledLine(
+        platform::Drawing::PixelBuffer { expected.data(), width, height, stride }, kInk, scale,
+        line.x1, line.y1, line.x2, line.y2);
     platform::Threading::Meeting meeting;
     platform::Drawing::Masks masks { meeting, path };
     masks.Make(2, width, height);

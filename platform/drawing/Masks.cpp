@@ -222,7 +222,8 @@ SEGDRAW_VECTOR_TARGET void VectorMergeRow(std::uint32_t* out, const std::uint8_t
         const std::uint64_t set = _mm512_test_epi8_mask(any, any);
         if (set == 0) continue;
         for (unsigned quarter = 0; quarter < 4; ++quarter)
-            _mm512_mask_storeu_epi32(out + x + 16 * quarter, __mmask16(set >> (16 * quarter)), fill);
+            _mm512_mask_storeu_epi32(
+                out + x + 16 * quarter, __mmask16(set >> (16 * quarter)), fill);
     }
 }
 #endif
@@ -261,8 +262,8 @@ void PlainMergeRow(std::uint32_t* out, const std::uint8_t* const* rows, std::siz
 
 // The rows of the masks taken that cover row y, from their row's start: their other bytes there
 // are clear, since the hold that drew into each cleared what merges had left.
-void Masks::MergeRow(std::uint32_t* out, int y, std::size_t from, std::size_t to,
-    std::uint32_t colour) noexcept
+void Masks::MergeRow(
+    std::uint32_t* out, int y, std::size_t from, std::size_t to, std::uint32_t colour) noexcept
 {
     const std::uint8_t** rows = mergeRows.data();
     std::size_t count = 0;

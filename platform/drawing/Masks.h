@@ -89,8 +89,7 @@ public:
 
     // `count` masks, each of `width` x `height` bytes, all zero as a batch holds them: the memory
     // comes zeroed from the system, and a hold clears what merges left, so masks of that size
-    // are kept. Throws
-    // std::bad_alloc without the memory, leaving none. No batch may hold a mask.
+    // are kept. Throws std::bad_alloc without the memory, leaving none. No batch may hold a mask.
     void Make(std::size_t count, int width, int height);
     // None left, their memory given back.
     void Clear() noexcept;
@@ -102,9 +101,9 @@ public:
     void TouchPages() noexcept;
 
     // Sets `pixels` to `colour` wherever a mask that no batch holds now is set, and leaves it to
-    // the next hold to clear; asks for the others, which batches that start then leave while another is free. Waits
-    // only where every mask is held, for the first let go, each time from the next mask on. What
-    // it set.
+    // the next hold to clear; asks for the others, which batches that start then leave while
+    // another is free. Waits only where every mask is held, for the first let go, each time from
+    // the next mask on. What it set.
     PixelRect MergeFree(PixelBuffer pixels, std::uint32_t colour) noexcept;
     // Merges every mask, with no batch holding one: for a flush.
     PixelRect MergeAll(PixelBuffer pixels, std::uint32_t colour) noexcept;
@@ -118,8 +117,8 @@ private:
     PixelRect MergeTaken(PixelBuffer pixels, std::uint32_t colour) noexcept;
     PixelRect Merge(PixelBuffer pixels, std::uint32_t colour) noexcept;
     // One row of the masks taken, from byte `from` to `to`, onto `out`.
-    void MergeRow(std::uint32_t* out, int y, std::size_t from, std::size_t to,
-        std::uint32_t colour) noexcept;
+    void MergeRow(
+        std::uint32_t* out, int y, std::size_t from, std::size_t to, std::uint32_t colour) noexcept;
     void CheckOwner() const;
     void CheckNoneHeld();
 

@@ -20,12 +20,12 @@
 
 namespace {
 
+using platform::Drawing::LineScale;
 using platform::Drawing::Masks;
-using platform::Threading::Meeting;
 using platform::Drawing::PixelBuffer;
 using platform::Drawing::PixelRect;
 using platform::Drawing::StepPath;
-using platform::Drawing::LineScale;
+using platform::Threading::Meeting;
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kRed = 0xffff0000;
@@ -190,33 +190,33 @@ std::string Name(StepPath path)
 TEST(Masks, MergesWhatEveryBatchMarked)
 {
     for (const StepPath path : MergePaths()) {
-    SCOPED_TRACE(Name(path));
-    constexpr int kWidth = 37, kHeight = 11;
-    Meeting meeting;
-    Masks masks { meeting, path };
-    masks.Make(4, kWidth, kHeight);
-    std::vector<std::uint32_t> pixels(kWidth * kHeight, 0), expected(kWidth * kHeight, 0);
-    const PixelBuffer buffer { pixels.data(), kWidth, kHeight, kWidth };
-    for (int i = 0; i < kWidth * kHeight; i += 3)
-        expected[std::size_t(i)] = kRed;
+        SCOPED_TRACE(Name(path));
+        constexpr int kWidth = 37, kHeight = 11;
+        Meeting meeting;
+        Masks masks { meeting, path };
+        masks.Make(4, kWidth, kHeight);
+        std::vector<std::uint32_t> pixels(kWidth * kHeight, 0), expected(kWidth * kHeight, 0);
+        const PixelBuffer buffer { pixels.data(), kWidth, kHeight, kWidth };
+        for (int i = 0; i < kWidth * kHeight; i += 3)
+            expected[std::size_t(i)] = kRed;
 
-    std::atomic<int> next = 0;
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < 6; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i; (i = next.fetch_add(3)) < kWidth * kHeight;) {
-                const Masks::Held mask(masks, t);
-                mask->Buffer().pixels[i] = 1;
-                mask->Marked({ i % kWidth, i / kWidth, i % kWidth + 1, i / kWidth + 1 });
-            }
-        });
-    }
-    while (next < kWidth * kHeight)
-        masks.MergeFree(buffer, kRed);
-    for (std::thread& thread : threads)
-        thread.join();
-    masks.MergeAll(buffer, kRed);
-    EXPECT_EQ(pixels, expected);
+        std::atomic<int> next = 0;
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < 6; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i; (i = next.fetch_add(3)) < kWidth * kHeight;) {
+                    const Masks::Held mask(masks, t);
+                    mask->Buffer().pixels[i] = 1;
+                    mask->Marked({ i % kWidth, i / kWidth, i % kWidth + 1, i / kWidth + 1 });
+                }
+            });
+        }
+        while (next < kWidth * kHeight)
+            masks.MergeFree(buffer, kRed);
+        for (std::thread& thread : threads)
+            thread.join();
+        masks.MergeAll(buffer, kRed);
+        EXPECT_EQ(pixels, expected);
     }
 }
 
@@ -233,16 +233,34 @@ TEST(Masks, LinesDrawnIntoMasksAndMergedAreTheLinesDrawnOnThePixels)
     constexpr int kMax = INT_MAX, kMin = INT_MIN;
     const int w = kLogicalWidth - 1, h = kLogicalHeight - 1;
     std::vector<std::array<int, 4>> lines = {
-        { 0, 0, w, 0 }, { 0, h, w, h }, { 0, 0, 0, h }, { w, 0, w, h }, // the edges
-        { 0, 0, h, h }, { w, 0, w - h, h }, { 5, 5, 5, 5 }, { w, h, w, h }, { 0, 0, 0, 0 },
-        { -10, -10, 10, 10 }, { w - 10, -10, w + 10, 10 }, { -10, h + 10, 10, h - 10 },
-        { w + 10, h + 10, w - 10, h - 10 }, // through each corner
-        { -5, 3, w + 5, 7 }, { 3, -5, 9, h + 5 }, { w / 2, -1, w / 2, h + 1 }, // across edges
-        { -1, -1, -1, -1 }, { w + 1, 2, w + 1, 2 }, // just outside
-        { kMin, kMin, kMax, kMax }, { kMin, 3, kMax, 5 }, { kMax, kMin, kMin, kMax },
+        // the edges, the diagonals, lines of no length
+        { 0, 0, w, 0 },
+        { 0, h, w, h },
+        { 0, 0, 0, h },
+        { w, 0, w, h },
+        { 0, 0, h, h },
+        { w, 0, w - h, h },
+        { 5, 5, 5, 5 },
+        { w, h, w, h },
+        { 0, 0, 0, 0 },
+        // through each corner, across the edges, just outside
+        { -10, -10, 10, 10 },
+        { w - 10, -10, w + 10, 10 },
+        { -10, h + 10, 10, h - 10 },
+        { w + 10, h + 10, w - 10, h - 10 },
+        { -5, 3, w + 5, 7 },
+        { 3, -5, 9, h + 5 },
+        { w / 2, -1, w / 2, h + 1 },
+        { -1, -1, -1, -1 },
+        { w + 1, 2, w + 1, 2 },
+        // from one end of 32 bits to the other
+        { kMin, kMin, kMax, kMax },
+        { kMin, 3, kMax, 5 },
+        { kMax, kMin, kMin, kMax },
     };
     std::mt19937 random(36);
-    std::uniform_int_distribution<int> nearX(-20, kLogicalWidth + 20), nearY(-20, kLogicalHeight + 20);
+    std::uniform_int_distribution<int> nearX(-20, kLogicalWidth + 20),
+        nearY(-20, kLogicalHeight + 20);
     std::uniform_int_distribution<int> any(kMin, kMax);
     for (int i = 0; i < 400; ++i)
         lines.push_back({ nearX(random), nearY(random), nearX(random), nearY(random) });
@@ -251,8 +269,10 @@ TEST(Masks, LinesDrawnIntoMasksAndMergedAreTheLinesDrawnOnThePixels)
 
     for (const LineScale scale : { LineScale { 1, 1 }, LineScale { 11, 10 }, LineScale { 23, 20 },
              LineScale { 3, 2 }, LineScale { 2, 1 }, LineScale { 3, 1 } }) {
-        const int width = (kLogicalWidth * scale.numerator + scale.denominator - 1) / scale.denominator;
-        const int height = (kLogicalHeight * scale.numerator + scale.denominator - 1) / scale.denominator;
+        const int width
+            = (kLogicalWidth * scale.numerator + scale.denominator - 1) / scale.denominator;
+        const int height
+            = (kLogicalHeight * scale.numerator + scale.denominator - 1) / scale.denominator;
         const int stride = width + 5;
         std::vector<std::uint32_t> expected(std::size_t(stride) * std::size_t(height), kBackground);
         const PixelBuffer direct { expected.data(), width, height, stride };
