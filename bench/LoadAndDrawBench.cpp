@@ -10,11 +10,15 @@
 //   RasterAtScale/N/D: the line rasteriser alone, on one core: 10^4 lines with both end points
 //                    in the 656 x 416 area, drawn on its image at scale N/D (1312 x 832 device
 //                    pixels at 2/1), in time per line and per pixel set
+//   RasterIntoByteMask/N/D: the same lines drawn into a byte mask, as a worker draws a batch
 //   StoreStep/S:     what a core can do for one step of such a line at scale S, 1 or 2: a byte
 //                    stored a step into a mask of the area's size, in time per step
+//   MergeMasks/S/masks/plain: a turn's merge of so many masks, a batch of 1024 such lines in
+//                    each, onto the area's image at scale S, on the window's thread
 #include "bench/PointFiles.h"
 #include "drawing/LoadAndDraw.h"
 #include "drawing/PointFileStream.h"
+#include "platform/drawing/Masks.h"
 #include "platform/drawing/ScaledLineRaster.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/threading/WorkerPool.h"
@@ -168,48 +172,117 @@ void ReadInAreaOneCore(benchmark::State& state)
     Read(state, 0);
 }
 
-// Lines drawn one after another over the same image, as a worker draws a batch into its mask.
-void RasterAtScale(benchmark::State& state)
-{
-    constexpr int kLines = 10'000;
-    const platform::Drawing::LineScale scale { int(state.range(0)), int(state.range(1)) };
-    auto device = [&](int logical) {
-        return (logical * scale.numerator + scale.denominator - 1) / scale.denominator;
-    };
-    const int width = device(kWidth), height = device(kHeight);
-    std::mt19937 random(1);
-    std::uniform_int_distribution<int> x(0, kWidth - 1), y(0, kHeight - 1);
-    std::vector<std::array<int, 4>> lines(kLines);
-    for (auto& line : lines)
-        line = { x(random), y(random), x(random), y(random) };
-
-    // The pixels each line sets, counted once on a mask cleared after each line.
-    std::vector<std::uint8_t> mask(std::size_t(width) * std::size_t(height), 0);
-    const platform::Drawing::MaskBuffer maskBuffer { mask.data(), width, height, width };
-    std::int64_t pixels = 0;
-    for (const auto& [x1, y1, x2, y2] : lines) {
-        const platform::Drawing::PixelRect drawn
-            = platform::Drawing::RasterScaledLine(maskBuffer, 1, scale, x1, y1, x2, y2);
-        for (int row = drawn.top; row < drawn.bottom; ++row) {
-            for (int column = drawn.left; column < drawn.right; ++column) {
-                pixels += mask[std::size_t(row) * std::size_t(width) + std::size_t(column)];
-                mask[std::size_t(row) * std::size_t(width) + std::size_t(column)] = 0;
+// 10^4 lines with both end points in the area, the same in every run, and the device pixels of
+// the area at a scale.
+struct RasterLines {
+    explicit RasterLines(platform::Drawing::LineScale scale)
+        : scale(scale)
+    {
+        auto device = [&](int logical) {
+            return (logical * scale.numerator + scale.denominator - 1) / scale.denominator;
+        };
+        width = device(kWidth);
+        height = device(kHeight);
+        std::mt19937 random(1);
+        std::uniform_int_distribution<int> x(0, kWidth - 1), y(0, kHeight - 1);
+        lines.resize(kLines);
+        for (auto& line : lines)
+            line = { x(random), y(random), x(random), y(random) };
+        // The pixels each line sets, counted once on a mask cleared after each line.
+        std::vector<std::uint8_t> mask(std::size_t(width) * std::size_t(height), 0);
+        const platform::Drawing::MaskBuffer maskBuffer { mask.data(), width, height, width };
+        for (const auto& [x1, y1, x2, y2] : lines) {
+            const platform::Drawing::PixelRect drawn
+                = platform::Drawing::RasterScaledLine(maskBuffer, 1, scale, x1, y1, x2, y2);
+            for (int row = drawn.top; row < drawn.bottom; ++row) {
+                for (int column = drawn.left; column < drawn.right; ++column) {
+                    std::uint8_t& at
+                        = mask[std::size_t(row) * std::size_t(width) + std::size_t(column)];
+                    pixels += at;
+                    at = 0;
+                }
             }
         }
     }
 
-    std::vector<std::uint32_t> image(std::size_t(width) * std::size_t(height), 0);
-    const platform::Drawing::PixelBuffer buffer { image.data(), width, height, width };
+    void Count(benchmark::State& state) const
+    {
+        using benchmark::Counter;
+        state.counters["line"]
+            = Counter(kLines, Counter::kIsIterationInvariantRate | Counter::kInvert);
+        state.counters["pixel"]
+            = Counter(double(pixels), Counter::kIsIterationInvariantRate | Counter::kInvert);
+        state.counters["pixels_per_line"] = double(pixels) / kLines;
+    }
+
+    static constexpr int kLines = 10'000;
+    platform::Drawing::LineScale scale;
+    int width = 0, height = 0;
+    std::vector<std::array<int, 4>> lines;
+    std::int64_t pixels = 0;
+};
+
+// Lines drawn one after another over the same image, as a press on one core draws them.
+void RasterAtScale(benchmark::State& state)
+{
+    const RasterLines lines({ int(state.range(0)), int(state.range(1)) });
+    std::vector<std::uint32_t> image(std::size_t(lines.width) * std::size_t(lines.height), 0);
+    const platform::Drawing::PixelBuffer buffer { image.data(), lines.width, lines.height,
+        lines.width };
     for (auto _ : state) {
-        for (const auto& [x1, y1, x2, y2] : lines)
-            platform::Drawing::RasterScaledLine(buffer, 0xffff0000, scale, x1, y1, x2, y2);
+        for (const auto& [x1, y1, x2, y2] : lines.lines)
+            platform::Drawing::RasterScaledLine(buffer, 0xffff0000, lines.scale, x1, y1, x2, y2);
         benchmark::ClobberMemory();
     }
-    using benchmark::Counter;
-    state.counters["line"] = Counter(kLines, Counter::kIsIterationInvariantRate | Counter::kInvert);
-    state.counters["pixel"]
-        = Counter(double(pixels), Counter::kIsIterationInvariantRate | Counter::kInvert);
-    state.counters["pixels_per_line"] = double(pixels) / kLines;
+    lines.Count(state);
+}
+
+// The same lines drawn into a byte mask, as a worker draws a batch.
+void RasterIntoByteMask(benchmark::State& state)
+{
+    const RasterLines lines({ int(state.range(0)), int(state.range(1)) });
+    std::vector<std::uint8_t> mask(std::size_t(lines.width) * std::size_t(lines.height), 0);
+    const platform::Drawing::MaskBuffer buffer { mask.data(), lines.width, lines.height,
+        lines.width };
+    for (auto _ : state) {
+        for (const auto& [x1, y1, x2, y2] : lines.lines)
+            platform::Drawing::RasterScaledLine(buffer, 1, lines.scale, x1, y1, x2, y2);
+        benchmark::ClobberMemory();
+    }
+    lines.Count(state);
+}
+
+// A turn's merge on the owner's thread: `masks` masks, each with a batch of 1024 of the lines
+// drawn into it on the owner's thread as a worker draws them, merged onto the image at once, by
+// the plain loop where `plain` is 1; in time per merge, the drawing left out.
+void MergeMasks(benchmark::State& state)
+{
+    const RasterLines lines({ int(state.range(0)), 1 });
+    const auto count = std::size_t(state.range(1));
+    platform::Threading::Meeting meeting;
+    platform::Drawing::Masks masks { meeting,
+        state.range(2) != 0 ? platform::Drawing::StepPath::Plain
+                            : platform::Drawing::StepPath::Fastest };
+    masks.Make(count, lines.width, lines.height);
+    std::vector<std::uint32_t> image(std::size_t(lines.width) * std::size_t(lines.height), 0);
+    const platform::Drawing::PixelBuffer buffer { image.data(), lines.width, lines.height,
+        lines.width };
+    std::size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (unsigned thread = 0; thread < count; ++thread) {
+            const platform::Drawing::Masks::Held mask(masks, thread);
+            const platform::Drawing::MaskBuffer bytes = mask->Buffer();
+            for (std::size_t i = 0; i < 1024; ++i, next = (next + 1) % lines.lines.size()) {
+                const auto& [x1, y1, x2, y2] = lines.lines[next];
+                mask->Marked(
+                    platform::Drawing::RasterScaledLine(bytes, 1, lines.scale, x1, y1, x2, y2));
+            }
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(masks.MergeFree(buffer, 0xffff0000));
+        benchmark::ClobberMemory();
+    }
 }
 
 // The bound under RasterAtScale's time a pixel set, so that a step's cost can be given as a
@@ -262,6 +335,15 @@ BENCHMARK(RasterAtScale)
     ->Args({ 3, 2 })
     ->Args({ 2, 1 })
     ->Args({ 3, 1 })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(RasterIntoByteMask)
+    ->ArgNames({ "N", "D" })
+    ->Args({ 1, 1 })
+    ->Args({ 2, 1 })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(MergeMasks)
+    ->ArgNames({ "S", "masks", "plain" })
+    ->ArgsProduct({ { 1, 2 }, { 1, 4 }, { 0, 1 } })
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(StoreStep)->ArgName("S")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

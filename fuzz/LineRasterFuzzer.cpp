@@ -6,7 +6,11 @@
 // Input: the four end points (32-bit, little-endian), three bytes of the surface's shape and one
 // of the scale; bytes past the input's end read as zero, which is a scale of one. A bit of the
 // shape's third byte takes the plain inner loop in place of the fastest one the processor has.
+// Then the same line is drawn into a line batcher's mask and merged onto pixels that hold
+// something already, which must come out as the line drawn on them straight; the same bit takes
+// the plain merge.
 #include "models/RasterCheck.h"
+#include "platform/drawing/Masks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,6 +47,28 @@ LineScale ScaleOf(std::uint8_t byte)
     return { int(1 + odd % 17), int(1 + odd / 17 % 15) };
 }
 
+// The line drawn into a mask and merged, against the line drawn on the pixels.
+bool MergedAsDrawn(int width, int height, LineScale scale, StepPath path, const models::Line& line)
+{
+    constexpr std::uint32_t kBackground = 0xff203040, kInk = 0xffff0000;
+    const int stride = width + 3;
+    std::vector<std::uint32_t> expected(std::size_t(stride) * std::size_t(height), kBackground);
+    std::vector<std::uint32_t> merged(expected);
+    platform::Drawing::RasterScaledLine(
+        platform::Drawing::PixelBuffer { expected.data(), width, height, stride }, kInk, scale,
+        line.x1, line.y1, line.x2, line.y2);
+    platform::Threading::Meeting meeting;
+    platform::Drawing::Masks masks { meeting, path };
+    masks.Make(2, width, height);
+    {
+        const platform::Drawing::Masks::Held mask(masks, 0);
+        mask->Marked(platform::Drawing::RasterScaledLine(
+            mask->Buffer(), 1, scale, line.x1, line.y1, line.x2, line.y2));
+    }
+    masks.MergeAll(platform::Drawing::PixelBuffer { merged.data(), width, height, stride }, kInk);
+    return merged == expected;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -64,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const models::Line line { ends[0], ends[1], ends[2], ends[3] };
     if (const auto mismatch = canvas.Mismatch(line, canvas.Draw(line))) {
         std::fprintf(stderr, "%s\n", mismatch->c_str());
+        std::abort();
+    }
+    if (!MergedAsDrawn(width, height, ScaleOf(input[19]), path, line)) {
+        std::fprintf(stderr, "the line merged from a mask is not the line drawn\n");
         std::abort();
     }
     return 0;

@@ -4,9 +4,13 @@
 #include "platform/threading/TouchPages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
-#include <span>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace platform::Drawing {
 
@@ -69,6 +73,14 @@ void Masks::Held::Hold(std::size_t at, unsigned thread)
 {
     index = at;
     mask = &masks.masks[at];
+    if (!mask->stale.IsEmpty()) {
+        const PixelRect stale = mask->stale;
+        const auto width = std::size_t(mask->width);
+        for (int y = stale.top; y < stale.bottom; ++y)
+            std::memset(mask->bytes.get() + std::size_t(y) * width + std::size_t(stale.left), 0,
+                std::size_t(stale.right - stale.left));
+        mask->stale = {};
+    }
     if (whileHeld && std::this_thread::get_id() != masks.owner) whileHeld(thread);
 }
 
@@ -79,8 +91,9 @@ Masks::Held::~Held()
     meeting.Finished();
 }
 
-Masks::Masks(Threading::Meeting& meeting)
+Masks::Masks(Threading::Meeting& meeting, StepPath path)
     : meeting(meeting)
+    , path(path)
 {
 }
 
@@ -105,7 +118,7 @@ void Masks::Make(std::size_t count, int width, int height)
     CheckNoneHeld();
     const std::size_t area = std::size_t(std::max(0, width)) * std::size_t(std::max(0, height));
     try {
-        mergeRow.resize(std::size_t(std::max(0, width)) / 8 + 2);
+        mergeRows.resize(count);
         merging.reserve(count);
         if (masks.size() != count) {
             held = std::make_unique<std::mutex[]>(count);
@@ -119,6 +132,7 @@ void Masks::Make(std::size_t count, int width, int height)
             mask.width = width;
             mask.height = height;
             mask.dirty = {};
+            mask.stale = {};
             ++made;
         }
     } catch (const std::bad_alloc&) {
@@ -188,7 +202,88 @@ PixelRect Masks::MergeTaken(PixelBuffer pixels, std::uint32_t colour) noexcept
     return merged;
 }
 
-// Eight mask bytes are taken at a time: the masks of every worker add up to megabytes.
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SEGDRAW_VECTOR_MERGE 1
+#define SEGDRAW_VECTOR_TARGET __attribute__((target("avx512f,avx512bw,bmi2")))
+
+// Sixty-four mask bytes at a time, or'd over the masks; the pixels set by masked stores of the
+// colour, sixteen a store, so that a pixel no mask set is neither read nor written.
+SEGDRAW_VECTOR_TARGET void VectorMergeRow(std::uint32_t* out, const std::uint8_t* const* rows,
+    std::size_t count, std::size_t from, std::size_t to, std::uint32_t colour) noexcept
+{
+    const __m512i fill = _mm512_set1_epi32(int(colour));
+    for (std::size_t x = from; x < to; x += 64) {
+        const __mmask64 inRow = _bzhi_u64(~0ull, unsigned(std::min<std::size_t>(64, to - x)));
+        __m512i any = _mm512_setzero_si512();
+        for (std::size_t i = 0; i < count; ++i)
+            any = _mm512_or_si512(any, _mm512_maskz_loadu_epi8(inRow, rows[i] + x));
+        const std::uint64_t set = _mm512_test_epi8_mask(any, any);
+        if (set == 0) continue;
+        for (unsigned quarter = 0; quarter < 4; ++quarter)
+            _mm512_mask_storeu_epi32(
+                out + x + 16 * quarter, __mmask16(set >> (16 * quarter)), fill);
+    }
+}
+#endif
+
+// Eight mask bytes at a time, or'd over the masks; the word's pixels all written, those set in
+// the colour: no branch a pixel, which a row that lines cross all over would mispredict.
+void PlainMergeRow(std::uint32_t* out, const std::uint8_t* const* rows, std::size_t count,
+    std::size_t from, std::size_t to, std::uint32_t colour) noexcept
+{
+    for (std::size_t x = from; x < to; x += 8) {
+        const std::size_t n = std::min<std::size_t>(8, to - x);
+        std::uint64_t any = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint64_t word = 0;
+            if (n == 8)
+                std::memcpy(&word, rows[i] + x, 8);
+            else
+                std::memcpy(&word, rows[i] + x, n);
+            any |= word;
+        }
+        if (any == 0) continue;
+        std::uint8_t set[8];
+        std::memcpy(set, &any, 8);
+        if (n == 8) {
+            // Of a fixed length, so that the compiler takes the eight pixels in vectors.
+            for (std::size_t b = 0; b < 8; ++b)
+                out[x + b] = set[b] != 0 ? colour : out[x + b];
+        } else {
+            for (std::size_t b = 0; b < n; ++b)
+                out[x + b] = set[b] != 0 ? colour : out[x + b];
+        }
+    }
+}
+
+} // namespace
+
+// The rows of the masks taken that cover row y, from their row's start: their other bytes there
+// are clear, since the hold that drew into each cleared what merges had left.
+void Masks::MergeRow(
+    std::uint32_t* out, int y, std::size_t from, std::size_t to, std::uint32_t colour) noexcept
+{
+    const std::uint8_t** rows = mergeRows.data();
+    std::size_t count = 0;
+    for (const std::size_t i : merging) {
+        const Mask& mask = masks[i];
+        if (y >= mask.dirty.top && y < mask.dirty.bottom)
+            rows[count++] = mask.bytes.get() + std::size_t(y) * std::size_t(mask.width);
+    }
+    if (count == 0) return;
+#ifdef SEGDRAW_VECTOR_MERGE
+    if (path != StepPath::Plain && HasVectorSteps()) {
+        VectorMergeRow(out, rows, count, from, to, colour);
+        return;
+    }
+#endif
+    PlainMergeRow(out, rows, count, from, to, colour);
+}
+
+// The merge reads and the hold clears: the owner's thread, which every turn comes to, takes only
+// what showing the lines needs.
 PixelRect Masks::Merge(PixelBuffer pixels, std::uint32_t colour) noexcept
 {
     PixelRect all;
@@ -197,42 +292,13 @@ PixelRect Masks::Merge(PixelBuffer pixels, std::uint32_t colour) noexcept
     if (all.IsEmpty()) return all;
     SEGDRAW_CONTRACT(masks.front().width == pixels.width && masks.front().height == pixels.height,
         "masks are merged onto the pixels they were made for");
-    const auto width = std::size_t(pixels.width);
-    const auto left = std::size_t(all.left) / 8 * 8;
-    const std::size_t words = (std::size_t(all.right) - left + 7) / 8;
-    const std::span<std::uint64_t> row(mergeRow.data(), words + 1);
-    const auto rowBytes = std::as_writable_bytes(row);
-    for (int y = all.top; y < all.bottom; ++y) {
-        std::fill(row.begin(), row.end(), 0);
-        for (const std::size_t i : merging) {
-            Mask& mask = masks[i];
-            if (y < mask.dirty.top || y >= mask.dirty.bottom) continue;
-            std::uint8_t* const bytes = mask.bytes.get() + std::size_t(y) * width;
-            const auto from = std::size_t(mask.dirty.left), to = std::size_t(mask.dirty.right);
-            std::size_t x = from;
-            for (; x < to && (x - left) % 8 != 0; ++x)
-                rowBytes[x - left] |= std::byte(bytes[x]);
-            for (; x + 8 <= to; x += 8) {
-                std::uint64_t word;
-                std::memcpy(&word, bytes + x, 8);
-                row[(x - left) / 8] |= word;
-            }
-            for (; x < to; ++x)
-                rowBytes[x - left] |= std::byte(bytes[x]);
-            std::memset(bytes + from, 0, to - from);
-        }
-        std::uint32_t* const out = pixels.pixels + std::ptrdiff_t(y) * pixels.stride;
-        for (std::size_t w = 0; w < words; ++w) {
-            if (row[w] == 0) continue;
-            // The word's pixels all written, those set in the colour: no branch a pixel, which
-            // a row that lines cross all over would mispredict.
-            const std::size_t from = left + 8 * w, to = std::min(from + 8, width);
-            for (std::size_t x = from; x < to; ++x)
-                out[x] = rowBytes[x - left] != std::byte(0) ? colour : out[x];
-        }
-    }
-    for (const std::size_t i : merging)
+    for (int y = all.top; y < all.bottom; ++y)
+        MergeRow(pixels.pixels + std::ptrdiff_t(y) * pixels.stride, y, std::size_t(all.left),
+            std::size_t(all.right), colour);
+    for (const std::size_t i : merging) {
+        masks[i].stale = masks[i].stale.United(masks[i].dirty);
         masks[i].dirty = {};
+    }
     return all;
 }
 

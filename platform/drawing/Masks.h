@@ -20,6 +20,7 @@
 // it holds none while it does; masks are made, and all merged, with no batch holding one.
 
 #include "platform/drawing/LineRaster.h"
+#include "platform/drawing/StepPath.h"
 #include "platform/threading/Meeting.h"
 
 #include <atomic>
@@ -50,10 +51,15 @@ public:
         std::unique_ptr<std::uint8_t[], Free> bytes;
         int width = 0, height = 0;
         PixelRect dirty;
+        // Bounds what merges have taken and left set: the next hold clears it, on the holder's
+        // thread, so that a turn's merge only reads.
+        PixelRect stale;
     };
 
     // The owner waits for its workers' masks at `meeting`, which they tell when they let go.
-    explicit Masks(Threading::Meeting& meeting);
+    // `path`: whether merges take vector instructions where the processor has them, or the
+    // plain loop; both set the same pixels.
+    explicit Masks(Threading::Meeting& meeting, StepPath path = StepPath::Fastest);
     Masks(const Masks&) = delete;
     Masks& operator=(const Masks&) = delete;
 
@@ -81,9 +87,9 @@ public:
     // system kept that thread off its core. Null elsewhere.
     static inline void (*whileHeld)(unsigned thread) = nullptr;
 
-    // `count` masks, each of `width` x `height` bytes, all zero: the memory comes zeroed from
-    // the system, and merging leaves a mask clear, so masks of that size are kept. Throws
-    // std::bad_alloc without the memory, leaving none. No batch may hold a mask.
+    // `count` masks, each of `width` x `height` bytes, all zero as a batch holds them: the memory
+    // comes zeroed from the system, and a hold clears what merges left, so masks of that size
+    // are kept. Throws std::bad_alloc without the memory, leaving none. No batch may hold a mask.
     void Make(std::size_t count, int width, int height);
     // None left, their memory given back.
     void Clear() noexcept;
@@ -94,10 +100,10 @@ public:
     // Has the system give every mask's pages now, so that the first lines fault none.
     void TouchPages() noexcept;
 
-    // Sets `pixels` to `colour` wherever a mask that no batch holds now is set, and clears it;
-    // asks for the others, which batches that start then leave while another is free. Waits
-    // only where every mask is held, for the first let go, each time from the next mask on. What
-    // it set.
+    // Sets `pixels` to `colour` wherever a mask that no batch holds now is set, and leaves it to
+    // the next hold to clear; asks for the others, which batches that start then leave while
+    // another is free. Waits only where every mask is held, for the first let go, each time from
+    // the next mask on. What it set.
     PixelRect MergeFree(PixelBuffer pixels, std::uint32_t colour) noexcept;
     // Merges every mask, with no batch holding one: for a flush.
     PixelRect MergeAll(PixelBuffer pixels, std::uint32_t colour) noexcept;
@@ -110,10 +116,14 @@ private:
     // Merges the masks taken, and lets go of them.
     PixelRect MergeTaken(PixelBuffer pixels, std::uint32_t colour) noexcept;
     PixelRect Merge(PixelBuffer pixels, std::uint32_t colour) noexcept;
+    // One row of the masks taken, from byte `from` to `to`, onto `out`.
+    void MergeRow(
+        std::uint32_t* out, int y, std::size_t from, std::size_t to, std::uint32_t colour) noexcept;
     void CheckOwner() const;
     void CheckNoneHeld();
 
     Threading::Meeting& meeting;
+    const StepPath path;
     const std::thread::id owner = std::this_thread::get_id();
     std::vector<Mask> masks;
     std::unique_ptr<std::mutex[]> held; // one a mask, locked by its batch or by a merge
@@ -121,7 +131,7 @@ private:
     std::size_t made = 0;
     std::vector<std::size_t> merging; // the masks taken for a merge, room for all of them
     std::size_t waitedFor = 0; // where a merge that finds every mask held looks first, next
-    std::vector<std::uint64_t> mergeRow; // a row of the merged masks or'd, eight bytes a word
+    std::vector<const std::uint8_t*> mergeRows; // a row of each mask a merge takes, room for all
 };
 
 } // namespace platform::Drawing
