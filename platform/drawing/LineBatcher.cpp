@@ -121,17 +121,24 @@ void LineBatcher::DrawBatch(const Batch& batch, Masks::Mask& mask) const
 {
     const MaskBuffer buffer = mask.Buffer();
     const LineScale scale = lease.Scale();
+    // Gathered here and marked once: a mask's bounds sit beside other masks' state, which other
+    // workers write, and a store a line there made every worker wait for the others' caches.
+    PixelRect drawn;
     for (const BatchedLine& line : batch)
-        mask.Marked(RasterScaledLine(buffer, 1, scale, line.x1, line.y1, line.x2, line.y2));
+        drawn = drawn.United(
+            RasterScaledLine(buffer, 1, scale, line.x1, line.y1, line.x2, line.y2));
+    mask.Marked(drawn);
 }
 
 void LineBatcher::DrawValues(std::span<const std::int32_t> values, Masks::Mask& mask) const
 {
     const MaskBuffer buffer = mask.Buffer();
     const LineScale scale = lease.Scale();
+    PixelRect drawn; // marked once, as in DrawBatch
     for (std::size_t i = 0; i + 3 < values.size(); i += 4)
-        mask.Marked(RasterScaledLine(
+        drawn = drawn.United(RasterScaledLine(
             buffer, 1, scale, values[i], values[i + 1], values[i + 2], values[i + 3]));
+    mask.Marked(drawn);
 }
 
 void LineBatcher::DrawValuesHere(std::span<const std::int32_t> values)

@@ -36,8 +36,9 @@ namespace platform::Drawing {
 
 class Masks {
 public:
-    // A byte a pixel, zero but where a line has set it, and what bounds the pixels set.
-    class Mask {
+    // A byte a pixel, zero but where a line has set it, and what bounds the pixels set. Each on
+    // a cache line of its own, since each is written by the thread that holds it.
+    class alignas(64) Mask {
     public:
         MaskBuffer Buffer() const { return { bytes.get(), width, height, width }; }
         // Bounds the pixels that lines drawn into it have set.
