@@ -117,28 +117,37 @@ void LineBatcher::DrawRun(LineTarget& lineTarget, std::uint32_t argb,
         DrawHere({ lines[i], lines[i + 1], lines[i + 2], lines[i + 3] });
 }
 
-void LineBatcher::DrawBatch(const Batch& batch, Masks::Mask& mask) const
+namespace {
+
+// Lines `lineAt(0)` to `lineAt(count - 1)` drawn into the mask, their bounds gathered here and
+// marked once: a mask's bounds sit beside other masks' state, which other workers write, and a
+// store a line there made every worker wait for the others' caches.
+template <class LineAt>
+void DrawIntoMask(Masks::Mask& mask, LineScale scale, std::size_t count, const LineAt& lineAt)
 {
     const MaskBuffer buffer = mask.Buffer();
-    const LineScale scale = lease.Scale();
-    // Gathered here and marked once: a mask's bounds sit beside other masks' state, which other
-    // workers write, and a store a line there made every worker wait for the others' caches.
     PixelRect drawn;
-    for (const BatchedLine& line : batch)
-        drawn = drawn.United(
-            RasterScaledLine(buffer, 1, scale, line.x1, line.y1, line.x2, line.y2));
+    for (std::size_t i = 0; i < count; ++i) {
+        const BatchedLine line = lineAt(i);
+        drawn
+            = drawn.United(RasterScaledLine(buffer, 1, scale, line.x1, line.y1, line.x2, line.y2));
+    }
     mask.Marked(drawn);
+}
+
+} // namespace
+
+void LineBatcher::DrawBatch(const Batch& batch, Masks::Mask& mask) const
+{
+    DrawIntoMask(mask, lease.Scale(), batch.size(), [&](std::size_t i) { return batch[i]; });
 }
 
 void LineBatcher::DrawValues(std::span<const std::int32_t> values, Masks::Mask& mask) const
 {
-    const MaskBuffer buffer = mask.Buffer();
-    const LineScale scale = lease.Scale();
-    PixelRect drawn; // marked once, as in DrawBatch
-    for (std::size_t i = 0; i + 3 < values.size(); i += 4)
-        drawn = drawn.United(RasterScaledLine(
-            buffer, 1, scale, values[i], values[i + 1], values[i + 2], values[i + 3]));
-    mask.Marked(drawn);
+    DrawIntoMask(mask, lease.Scale(), values.size() / 4, [&](std::size_t i) {
+        return BatchedLine { values[4 * i], values[4 * i + 1], values[4 * i + 2],
+            values[4 * i + 3] };
+    });
 }
 
 void LineBatcher::DrawValuesHere(std::span<const std::int32_t> values)
