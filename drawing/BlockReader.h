@@ -70,6 +70,7 @@ public:
     int OpenError() const { return openError; }
     // Whether it reads with workers: it had the memory to.
     bool WithWorkers() const { return mode == Mode::WithWorkers; }
+    Mode ReadingMode() const { return mode; }
     // Whether a regular file's next block is read ahead while the caller works on the one before.
     bool ReadsAhead() const { return mode == Mode::WithWorkers && regularFile; }
     // A regular file's size when it was opened, or 0 where it is not known; and how much of it

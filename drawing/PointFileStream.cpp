@@ -167,9 +167,8 @@ void PointFileStream::TakeNextBlockGivingTurns()
     if (!block.Empty() && decodes) {
         WaitForRoomGivingTurns();
         // Without room to decode ahead, the stream reads alone from here on.
-        const BlockReader::Mode mode
-            = file.WithWorkers() ? BlockReader::Mode::WithWorkers : BlockReader::Mode::Alone;
-        if (!block.DecodeAhead(LargestBlock(mode, sizes), sizes.slice, workers)) decodes = false;
+        if (!block.DecodeAhead(LargestBlock(file.ReadingMode(), sizes), sizes.slice, workers))
+            decodes = false;
     }
     next = std::move(block);
 }
