@@ -222,34 +222,31 @@ struct RasterLines {
     std::int64_t pixels = 0;
 };
 
-// Lines drawn one after another over the same image, as a press on one core draws them.
-void RasterAtScale(benchmark::State& state)
+// The lines drawn one after another over pixels of the area's size holding `value`.
+template <class Pixel> void RasterInto(benchmark::State& state, Pixel value)
 {
     const RasterLines lines({ int(state.range(0)), int(state.range(1)) });
-    std::vector<std::uint32_t> image(std::size_t(lines.width) * std::size_t(lines.height), 0);
-    const platform::Drawing::PixelBuffer buffer { image.data(), lines.width, lines.height,
+    std::vector<Pixel> pixels(std::size_t(lines.width) * std::size_t(lines.height), 0);
+    const platform::Drawing::Pixels<Pixel> buffer { pixels.data(), lines.width, lines.height,
         lines.width };
     for (auto _ : state) {
         for (const auto& [x1, y1, x2, y2] : lines.lines)
-            platform::Drawing::RasterScaledLine(buffer, 0xffff0000, lines.scale, x1, y1, x2, y2);
+            platform::Drawing::RasterScaledLine(buffer, value, lines.scale, x1, y1, x2, y2);
         benchmark::ClobberMemory();
     }
     lines.Count(state);
 }
 
+// Lines drawn one after another over the same image, as a press on one core draws them.
+void RasterAtScale(benchmark::State& state)
+{
+    RasterInto<std::uint32_t>(state, 0xffff0000);
+}
+
 // The same lines drawn into a byte mask, as a worker draws a batch.
 void RasterIntoByteMask(benchmark::State& state)
 {
-    const RasterLines lines({ int(state.range(0)), int(state.range(1)) });
-    std::vector<std::uint8_t> mask(std::size_t(lines.width) * std::size_t(lines.height), 0);
-    const platform::Drawing::MaskBuffer buffer { mask.data(), lines.width, lines.height,
-        lines.width };
-    for (auto _ : state) {
-        for (const auto& [x1, y1, x2, y2] : lines.lines)
-            platform::Drawing::RasterScaledLine(buffer, 1, lines.scale, x1, y1, x2, y2);
-        benchmark::ClobberMemory();
-    }
-    lines.Count(state);
+    RasterInto<std::uint8_t>(state, 1);
 }
 
 // A turn's merge on the owner's thread: `masks` masks, each with a batch of 1024 of the lines
