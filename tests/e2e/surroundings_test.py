@@ -204,24 +204,25 @@ def lowest_working_limit(works, start, step, most):
     return limit
 
 
-def address_space(segdraw, display_name, speed, scale, plain_window, *_):
-    """Under a limit on the address space, from the lowest at which a plain Qt window of the same
-    layout draws a press's lines as it does without one, measured here, up to 400 MiB: the window
-    paints, a press of 10^4 segments draws every pixel that it draws without a limit, Qt says
-    nothing on standard error, and "ukonci" ends the program with 0."""
-    scale = int(scale)
+def press_at_every_limit(segdraw, display_name, scale, plain_window, cgroup, search, limits, where):
+    """A press of 10^4 segments under each of the limits above the lowest at which the plain Qt
+    window draws them as it does without one (found in range(*search), in MiB): every pixel that
+    segdraw draws without a limit, nothing on standard error, and exit 0 after "ukonci". `limits`
+    gives the limits to try from that lowest one; `where` names a limit in the messages."""
     body = in_area_segments(10_000)
     started = time.monotonic()
     plain = press_under_limit(plain_window, display_name, body, scale)
     check(plain.failure is None, f"the plain window without a limit: {plain}")
     # A window that has not painted several times later than it does without a limit will not.
     patience = max(5.0, 3 * (time.monotonic() - started)) * SLACK
+    start, most, step = search
     floor = lowest_working_limit(
-        lambda mebibytes: press_under_limit(plain_window, display_name, body, scale, mebibytes, patience).same_as(plain),
-        start=64, step=8, most=400)
+        lambda mebibytes: press_under_limit(plain_window, display_name, body, scale, mebibytes, patience,
+                                            cgroup=cgroup).same_as(plain),
+        start=start, step=step, most=most)
     if floor is None:
-        raise program.Skipped(f"a plain Qt window at scale {scale} draws under no limit up to 400 MiB here")
-    print(f"the plain window draws its lines at scale {scale} from {floor} MiB")
+        raise program.Skipped(f"a plain Qt window at scale {scale} draws its lines under none of the limits up to {most} MiB here")
+    print(f"the plain window draws its lines at scale {scale} from a limit of {floor} MiB")
     unlimited = press_under_limit(segdraw, display_name, body, scale)
     check(unlimited.failure is None and unlimited.errors == [] and unlimited.exit_code == 0,
           f"segdraw without a limit: {unlimited}")
@@ -230,11 +231,22 @@ def address_space(segdraw, display_name, speed, scale, plain_window, *_):
         red = {(i // 4 % AREA_WIDTH, i // 4 // AREA_WIDTH) for i in range(0, len(unlimited.area), 4)
                if unlimited.area[i:i + 3] == b"\x00\x00\xff"}
         check(red == expected, f"without a limit: {len(expected ^ red)} red pixels amiss")
-    for mebibytes in sorted({floor, floor + 2, floor + 8} | {m for m in (150, 200, 256, 300, 400) if m > floor}):
-        limited = press_under_limit(segdraw, display_name, body, scale, mebibytes, 30.0 * SLACK)
+    for mebibytes in limits(floor):
+        limited = press_under_limit(segdraw, display_name, body, scale, mebibytes, 30.0 * SLACK, cgroup=cgroup)
         print(f"{mebibytes} MiB: {limited}")
         check(limited.same_as(unlimited) and limited.errors == [],
-              f"under {mebibytes} MiB at scale {scale}: {limited}; without a limit: {unlimited}")
+              f"{where(f'{mebibytes} MiB')} at scale {scale}: {limited}; without a limit: {unlimited}")
+
+
+def address_space(segdraw, display_name, speed, scale, plain_window, *_):
+    """Under a limit on the address space, from the lowest at which a plain Qt window of the same
+    layout draws a press's lines as it does without one, measured here, up to 400 MiB: the window
+    paints, a press of 10^4 segments draws every pixel that it draws without a limit, Qt says
+    nothing on standard error, and "ukonci" ends the program with 0."""
+    press_at_every_limit(
+        segdraw, display_name, int(scale), plain_window, cgroup=False, search=(64, 400, 8),
+        limits=lambda floor: sorted({floor, floor + 2, floor + 8} | {m for m in (150, 200, 256, 300, 400) if m > floor}),
+        where=lambda limit: f"under {limit}")
 
 
 def memory_cgroup(segdraw, display_name, speed, scale, plain_window, *_):
@@ -244,31 +256,15 @@ def memory_cgroup(segdraw, display_name, speed, scale, plain_window, *_):
     said on standard error, and "ukonci" ends the program with 0; where a cgroup cannot be made
     (it takes root) the test says so and skips."""
     scale = int(scale)
-    body = in_area_segments(10_000)
     try:
         press_under_limit(plain_window, display_name, "0", scale, 256, 30.0, cgroup=True)
     except NoMemoryCgroup as reason:
         raise program.Skipped(str(reason)) from None
-    started = time.monotonic()
-    plain = press_under_limit(plain_window, display_name, body, scale)
-    check(plain.failure is None, f"the plain window without a limit: {plain}")
-    patience = max(5.0, 3 * (time.monotonic() - started)) * SLACK
-    floor = lowest_working_limit(
-        lambda mebibytes: press_under_limit(plain_window, display_name, body, scale, mebibytes, patience,
-                                            cgroup=True).same_as(plain),
-        start=8, step=4, most=256)
-    if floor is None:
-        raise program.Skipped(f"a plain Qt window at scale {scale} draws in no memory cgroup up to 256 MiB here")
-    print(f"the plain window draws its lines at scale {scale} in a memory cgroup from {floor} MiB")
-    unlimited = press_under_limit(segdraw, display_name, body, scale)
-    check(unlimited.failure is None and unlimited.errors == [] and unlimited.exit_code == 0,
-          f"segdraw without a limit: {unlimited}")
-    for mebibytes in sorted({floor, floor + 1, floor + 2, floor + 4, floor + 8}
-                            | {m for m in (16, 24, 32, 48, 64, 128, 256) if m > floor}):
-        limited = press_under_limit(segdraw, display_name, body, scale, mebibytes, 30.0 * SLACK, cgroup=True)
-        print(f"{mebibytes} MiB: {limited}")
-        check(limited.same_as(unlimited) and limited.errors == [],
-              f"in a memory cgroup of {mebibytes} MiB at scale {scale}: {limited}; without a limit: {unlimited}")
+    press_at_every_limit(
+        segdraw, display_name, scale, plain_window, cgroup=True, search=(8, 256, 4),
+        limits=lambda floor: sorted({floor, floor + 1, floor + 2, floor + 4, floor + 8}
+                                    | {m for m in (16, 24, 32, 48, 64, 128, 256) if m > floor}),
+        where=lambda limit: f"in a memory cgroup of {limit}")
 
 
 if __name__ == "__main__":
