@@ -205,7 +205,8 @@ TEST_F(WholePress, EndingInAnErrorOrAFailedReadMidFile)
 // A worker kept off its core for a while as soon as it holds a mask, with its lines, once (as
 // the system may put a thread aside): the values those lines lie in outlive their block while
 // the press reads on through small blocks, and the blocks after take no more buffers than a
-// press takes, which the warm-up readied.
+// press takes, which the warm-up readied. On a busy machine the window's thread may draw every
+// run itself before a worker wakes, so the press is taken again until a worker held a mask.
 std::atomic<bool> keptOffOnce = false;
 void KeptOffOnce(unsigned)
 {
@@ -232,16 +233,24 @@ TEST_F(WholePress, ValuesBeingDrawnOutliveTheirBlock)
         const Pressed oneCore = PressOnce("body.txt", 0, 1, Turns::None);
         WorkerPool pool(workers);
         LineBatcher batcher(pool);
-        MemorySurface area(kArea, 1);
         drawing::ReadyKeptBuffers(PointFileStream::BuffersAtOnce(small, workers));
         const std::size_t allocated = drawing::KeptBuffer::Allocated();
         keptOffOnce = true;
         Masks::whileHeld = KeptOffOnce;
-        EXPECT_FALSE(Press("body.txt", area, pool, batcher, Turns::AtEveryOffer, small));
+        bool asOnOneCore = true, divided = false;
+        std::size_t mostAllocated = allocated;
+        for (int press = 0; press < 1000 && keptOffOnce && asOnOneCore; ++press) {
+            MemorySurface area(kArea, 1);
+            divided |= Press("body.txt", area, pool, batcher, Turns::AtEveryOffer, small);
+            mostAllocated = std::max(mostAllocated, drawing::KeptBuffer::Allocated());
+            asOnOneCore
+                = std::equal(area.Pixels().begin(), area.Pixels().end(), oneCore.pixels.begin());
+        }
         Masks::whileHeld = nullptr;
-        EXPECT_FALSE(keptOffOnce) << "a worker was kept off";
-        EXPECT_EQ(drawing::KeptBuffer::Allocated(), allocated);
-        EXPECT_TRUE(std::equal(area.Pixels().begin(), area.Pixels().end(), oneCore.pixels.begin()));
+        EXPECT_FALSE(keptOffOnce) << "no worker held a mask in 1000 presses";
+        EXPECT_FALSE(divided);
+        EXPECT_EQ(mostAllocated, allocated);
+        EXPECT_TRUE(asOnOneCore);
     }
 }
 
