@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -22,6 +23,9 @@ TEST(BatchStore, HandsOutEachBatchOnceAtATimeAndTakesThemBackFromAnyThread)
     Meeting meeting;
     BatchStore store(64, meeting);
     std::mutex mutex;
+    // The drawers sleep while there is nothing to give back: spinning, four of them on two
+    // cores leave the thread that takes the batches a fraction of its time.
+    std::condition_variable queued;
     std::set<Batch*> out;
     std::vector<Batch*> queue;
     bool done = false;
@@ -32,16 +36,14 @@ TEST(BatchStore, HandsOutEachBatchOnceAtATimeAndTakesThemBackFromAnyThread)
             for (;;) {
                 Batch* batch = nullptr;
                 {
-                    const std::lock_guard lock(mutex);
-                    if (!queue.empty()) {
-                        batch = queue.back();
-                        queue.pop_back();
-                        out.erase(batch);
-                    } else if (done) {
-                        return;
-                    }
+                    std::unique_lock lock(mutex);
+                    queued.wait(lock, [&] { return !queue.empty() || done; });
+                    if (queue.empty()) return;
+                    batch = queue.back();
+                    queue.pop_back();
+                    out.erase(batch);
                 }
-                if (batch) store.GiveBack(*batch);
+                store.GiveBack(*batch);
             }
         });
     }
@@ -52,14 +54,18 @@ TEST(BatchStore, HandsOutEachBatchOnceAtATimeAndTakesThemBackFromAnyThread)
         EXPECT_TRUE(batch.empty());
         EXPECT_GE(batch.capacity(), 64u);
         batch.push_back({ i, 0, 0, 0 });
-        const std::lock_guard lock(mutex);
-        if (!out.insert(&batch).second) ++twice;
-        queue.push_back(&batch);
+        {
+            const std::lock_guard lock(mutex);
+            if (!out.insert(&batch).second) ++twice;
+            queue.push_back(&batch);
+        }
+        queued.notify_one();
     }
     {
         const std::lock_guard lock(mutex);
         done = true;
     }
+    queued.notify_all();
     for (std::thread& drawer : drawers)
         drawer.join();
     EXPECT_EQ(twice, 0);
