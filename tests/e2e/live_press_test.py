@@ -30,7 +30,7 @@ from fractions import Fraction
 import program
 from device_lines import DeviceLine
 from layout import AREA_HEIGHT, AREA_WIDTH, LOAD_AND_DRAW, QUIT
-from program import DIVISION_BY_ZERO, CheckFailed, Program, Skipped, check
+from program import DIVISION_BY_ZERO, CheckFailed, Program, check
 import x11
 
 GREEN = 0x00FF00
@@ -44,6 +44,8 @@ TARGET_PRESS = 1.0
 SLACK = 1.0
 # Device pixels a logical pixel takes.
 SCALE = 1
+# Presses that slow-storage-end takes at most for one in which a worker began the slow read.
+SLOW_READ_PRESSES = 30
 
 
 def launch(segdraw, display_name, body, environment=None):
@@ -320,29 +322,32 @@ def slow_storage_end(segdraw, display_name, *_):
     read from slow storage: each read past the first 64 KiB waits three seconds, and the window
     answers the pings all the while, until the read is in and the press has ended. The file's
     first block holds the records and the one that divides; what follows is only read, by a
-    worker that reads ahead. On a machine busy enough that no worker began that read before the
-    press had ended, no read was out at the end: nothing to test, and the test says so."""
+    worker that reads ahead. On a busy machine the press may end before a worker begins that
+    read, which is then dropped: the press is taken again, in a window of its own each time,
+    until a worker began it."""
     head = "50\n" + "".join(f"{10 + 10 * i} 20 {30 + 10 * i} 390\n" for i in range(50)) + "7 8 7 9\n"
     body = head + "1 2 3 4\n" * ((400 << 10) // 8)
-    with tempfile.TemporaryDirectory(prefix="segdraw-slow-reads-") as folder:
-        begun = os.path.join(folder, "begun")
-        environment = {"SEGDRAW_SLOW_READS": "65536:3000", "SEGDRAW_SLOW_READS_BEGUN": begun}
-        reads_ahead = os.cpu_count() > 1 and len(os.sched_getaffinity(0)) > 1
-        too_busy = Skipped("the press ended before a worker began the slow read: the machine was "
-                           "too busy for a read to be out at the end")
-        with launch(segdraw, display_name, body, environment) as segdraw_window:
-            try:
-                figures = observe_press(segdraw_window, display_name, cover=False)
-            except CheckFailed:
+    reads_ahead = os.cpu_count() > 1 and len(os.sched_getaffinity(0)) > 1
+    for press in range(1, (SLOW_READ_PRESSES if reads_ahead else 1) + 1):
+        with tempfile.TemporaryDirectory(prefix="segdraw-slow-reads-") as folder:
+            begun = os.path.join(folder, "begun")
+            environment = {"SEGDRAW_SLOW_READS": "65536:3000", "SEGDRAW_SLOW_READS_BEGUN": begun}
+            with launch(segdraw, display_name, body, environment) as segdraw_window:
+                try:
+                    figures = observe_press(segdraw_window, display_name, cover=False)
+                except CheckFailed:
+                    if reads_ahead and not os.path.exists(begun):
+                        continue  # no read was out at its end: not the press this tests
+                    raise
                 if reads_ahead and not os.path.exists(begun):
-                    raise too_busy
-                raise
-            if reads_ahead:
-                if not os.path.exists(begun):
-                    raise too_busy
-                check(figures["press"] > 2.5, "the press ended before the slow read had come")
-            segdraw_window.click(*QUIT)
-            check(segdraw_window.exit_code() == 0, "exit code after ukonci")
+                    continue
+                if reads_ahead:
+                    check(figures["press"] > 2.5, "the press ended before the slow read had come")
+                    print(f"a worker began the slow read in press {press}")
+                segdraw_window.click(*QUIT)
+                check(segdraw_window.exit_code() == 0, "exit code after ukonci")
+                return
+    raise CheckFailed(f"no worker began the slow read in {SLOW_READ_PRESSES} presses")
 
 
 if __name__ == "__main__":
