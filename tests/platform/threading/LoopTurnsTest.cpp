@@ -60,14 +60,17 @@ TEST_F(Turns, NoneWithoutLoopTurnsOnThisThread)
     EXPECT_TRUE(turns.empty()) << "an offer once it has ended";
 }
 
+// Held by the times the turns came, not by how soon after the loop's start this thread offers
+// one: a busy machine may keep the thread off its core for longer than an interval anywhere.
 TEST_F(Turns, ComeOnceTheIntervalHasPassedAndNeverCloser)
 {
+    const Clock::time_point begun = Clock::now();
     const LoopTurns loop(CountTurn, 20ms);
     OfferLoopTurn(Step::Large);
-    EXPECT_TRUE(turns.empty()) << "the first interval has not passed";
     std::this_thread::sleep_for(25ms);
     OfferLoopTurn(Step::Large);
-    EXPECT_EQ(turns.size(), 1u);
+    ASSERT_FALSE(turns.empty()) << "an offer once the first interval has passed";
+    EXPECT_GE(turns[0] - begun, 20ms) << "the first turn before the first interval had passed";
     const Clock::time_point until = Clock::now() + 100ms;
     while (Clock::now() < until)
         OfferLoopTurn(Step::Large);
