@@ -25,6 +25,11 @@ Block::Decoded::~Decoded()
     if (lender.Out()) platform::Threading::AwaitLeases(workers, lender);
 }
 
+void Block::Decoded::AwaitLeasesGivingTurns()
+{
+    if (lender.Out()) platform::Threading::WaitGivingTurns(workers, lender);
+}
+
 Block::Block(KeptBuffer buffer, std::size_t size)
     : buffer(std::move(buffer))
     , size(size)
@@ -95,8 +100,7 @@ std::unique_ptr<Block::Decoded> Block::RetireLentValues()
 
 void Block::AwaitLeasesGivingTurns()
 {
-    if (decoded && decoded->Values().Out())
-        platform::Threading::WaitGivingTurns(decoded->Workers(), decoded->Values());
+    if (decoded) decoded->AwaitLeasesGivingTurns();
 }
 
 } // namespace drawing

@@ -38,6 +38,8 @@ public:
         SlicesAhead& Slices() { return slices; }
         platform::Threading::Lender& Values() { return lender; }
         platform::Threading::WorkerPool& Workers() const { return workers; }
+        // Until every lease on the values has ended, giving the message loop its turns.
+        void AwaitLeasesGivingTurns();
 
     private:
         platform::Threading::WorkerPool& workers;

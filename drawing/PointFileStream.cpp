@@ -3,7 +3,6 @@
 #include "drawing/Token.h"
 
 #include "platform/contracts/Contract.h"
-#include "platform/threading/WaitGivingTurns.h"
 
 #include <algorithm>
 #include <array>
@@ -118,14 +117,13 @@ bool PointFileStream::RoomForValues()
 void PointFileStream::WaitForRoomGivingTurns()
 {
     while (!RoomForValues() && keptCount > 0)
-        platform::Threading::WaitGivingTurns(workers, kept[0]->Values());
+        kept[0]->AwaitLeasesGivingTurns();
 }
 
 void PointFileStream::DropKeptValues(bool givingTurns) noexcept
 {
     for (std::size_t i = 0; i < keptCount; ++i) {
-        if (givingTurns && kept[i]->Values().Out())
-            platform::Threading::WaitGivingTurns(workers, kept[i]->Values());
+        if (givingTurns) kept[i]->AwaitLeasesGivingTurns();
         kept[i].reset();
     }
     keptCount = 0;
